@@ -1,0 +1,27 @@
+# zor_add_library(<name> [DEPS <targets...>])
+# Static library of every .cpp in the calling folder; the folder is its public include directory.
+function(zor_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zor_add_gtest(<name> [SOURCES <files...>] [LIBS <targets...>])
+# GoogleTest program registered with CTest, one CTest entry per test case.
+# Without SOURCES it takes every *_test.cpp of the calling folder.
+function(zor_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "ZOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
