@@ -1,0 +1,3 @@
+#include "ByteArray.h"
+
+template class CTypedArray<BYTE, true>;

@@ -1,0 +1,3 @@
+#include "DWordArray.h"
+
+template class CTypedArray<DWORD, true>;

@@ -1,0 +1,3 @@
+#include "PtrArray.h"
+
+template class CTypedArray<void*, true>;

@@ -1,0 +1,3 @@
+#include "UIntArray.h"
+
+template class CTypedArray<UINT, false>;

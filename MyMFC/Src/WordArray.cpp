@@ -1,0 +1,3 @@
+#include "WordArray.h"
+
+template class CTypedArray<WORD, true>;

@@ -1,0 +1,201 @@
+#include "MyIniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Configuration text exercising headers, blanks, comments and repeats.
+const char kIni[] =
+    "Orphan = 1\n"
+    "[Other]\n"
+    "Shared = other\n"
+    "[debugMODE] ; trailing comment after the bracket\n"
+    "; UseDebugMsg = 99\n"
+    "\n"
+    "  UseDebugMsg   =   5   \n"
+    "UseDebugMsgX = 6\n"
+    "Formula = a=b;c\n"
+    "Twice = first\n"
+    "Twice = second\n"
+    "Empty =\n"
+    "42\n"
+    "Number = 12abc\n"
+    "Negative = -7\n"
+    "Letters = x12\n"
+    "Open = [not a header\n"
+    "[Next]\n"
+    "After = 3\n"
+    "[DebugMode]\n"
+    "OnlySecond = 4\n";
+
+std::string Lookup(const char* section, const char* key, const char* text = kIni) {
+  MyString v;
+  if (!IGetPrivateProfileValue(section, key, v, text, static_cast<int>(std::strlen(text)))) return "<missing>";
+  return std::string(v.m_pStr, static_cast<size_t>(v.m_nLen));
+}
+
+TEST(IniLookup, FindsKeysOfTheFirstMatchingSectionOnly) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"DebugMode", "UseDebugMsg", "5"},       // header in mixed case, blanks around key and value
+      {"DEBUGMODE", "usedebugmsg", "5"},       // names in any case
+      {"DebugMode", "UseDebug", "<missing>"},  // a prefix of the key is not the key
+      {"DebugMode", "Formula", "a=b;c"},       // further '=' and ';' belong to the value
+      {"DebugMode", "Twice", "first"},
+      {"DebugMode", "Empty", ""},
+      {"DebugMode", "Open", "[not a header"},  // '[' without ']' is an ordinary line
+      {"DebugMode", "After", "<missing>"},     // behind the next header
+      {"DebugMode", "OnlySecond", "<missing>"},  // second section of the same name
+      {"DebugMode", "Orphan", "<missing>"},    // before any header
+      {"DebugMode", "Shared", "<missing>"},    // other section
+      {"Next", "After", "3"},
+      {"Debug Mode", "UseDebugMsg", "<missing>"},
+      {"Missing", "UseDebugMsg", "<missing>"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Lookup(c.section, c.key), c.expected) << "[" << c.section << "] " << c.key;
+}
+
+TEST(IniLookup, HeaderWithBlanksInsideTheBracketsDoesNotMatch) {
+  EXPECT_EQ(Lookup("DebugMode", "k", "[ DebugMode ]\nk = 1\n"), "<missing>");
+}
+
+TEST(IniLookup, WindowsLineEndsAndMissingFinalLineFeed) {
+  const char text[] = "[A]\r\nkey = value\r\nlast = end";
+  EXPECT_EQ(Lookup("A", "key", text), "value");
+  EXPECT_EQ(Lookup("A", "last", text), "end");
+  EXPECT_EQ(MyGetPrivateProfileInt("A", "n", 3, "[A]\r\nn = 17\r\n"), 17);
+}
+
+TEST(IniLookup, EmptyTextOrLengthFindsNothingAndLeavesTheValueAlone) {
+  MyString v;
+  v.m_pStr = kIni;
+  v.m_nLen = 3;
+  EXPECT_FALSE(IGetPrivateProfileValue("DebugMode", "UseDebugMsg", v, "", 0));
+  EXPECT_FALSE(IGetPrivateProfileValue("DebugMode", "UseDebugMsg", v, kIni, 0));
+  EXPECT_EQ(v.m_pStr, kIni);
+  EXPECT_EQ(v.m_nLen, 3);
+  EXPECT_EQ(MyGetPrivateProfileInt("DebugMode", "UseDebugMsg", 8, ""), 8);
+}
+
+TEST(IniInt, ConvertsTheValueOrGivesTheDefault) {
+  struct Case {
+    const char* key;
+    int expected;
+  };
+  const Case cases[] = {
+      {"UseDebugMsg", 5}, {"Number", 12}, {"Negative", -7}, {"Letters", -1},
+      {"Missing", -1},
+      {"Empty", -1},  // the number on the next line is not the value
+  };
+  for (const Case& c : cases) EXPECT_EQ(MyGetPrivateProfileInt("DebugMode", c.key, -1, kIni), c.expected) << c.key;
+}
+
+TEST(IniString, CutsToSizeMinusOneAndCountsTheKeptCharacters) {
+  const char text[] = "[S]\nsix = abcdef\ntwo = ab\nfour = abcd\nempty =\n";
+  struct Case {
+    const char* key;
+    const char* def;
+    unsigned long size;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"six", "", 4, "abc"},   {"two", "", 4, "ab"},     {"four", "", 4, "abc"},
+      {"four", "", 5, "abcd"}, {"four", "", 1, ""},      {"empty", "dflt", 8, ""},
+      {"none", "", 8, ""},     {"none", "dflt", 8, "dflt"}, {"none", "default", 4, "def"},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    std::memset(out, 'X', sizeof(out));
+    unsigned long n = MyGetPrivateProfileString("S", c.key, c.def, out, c.size, text);
+    EXPECT_STREQ(out, c.expected) << c.key << " size " << c.size;
+    EXPECT_EQ(n, std::strlen(c.expected)) << c.key << " size " << c.size;
+    EXPECT_EQ(out[c.size], 'X') << "wrote past the buffer";
+  }
+}
+
+TEST(IniString, StrCmpWithoutCase) {
+  EXPECT_EQ(StrCmpWithoutCase("ABC", "abd", 2), 0);
+  EXPECT_EQ(StrCmpWithoutCase("ABC", "abd", 3), -1);
+  EXPECT_EQ(StrCmpWithoutCase("abz", "ABc", 3), 1);
+  EXPECT_EQ(StrCmpWithoutCase("a", "b", 0), 0);
+  // Bytes above 127 compare as unsigned characters.
+  EXPECT_EQ(StrCmpWithoutCase("\xE9", "a", 1), 1);
+}
+
+class ReadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ini_read_XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    m_path = tmpl;
+  }
+  void TearDown() override { std::remove(m_path.c_str()); }
+  void Write(const std::string& content) {
+    std::FILE* f = std::fopen(m_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+  std::string m_path;
+};
+
+TEST_F(ReadFileTest, ReadsTheWholeFileNulTerminatedAndReplacesTheOldBuffer) {
+  const std::string content("[A]\nk = 9\n\0tail", 15);
+  Write(content);
+  char* buffer = new char[4];  // the reader frees it
+  int size = -1;
+  ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
+  EXPECT_EQ(size, 15);
+  EXPECT_EQ(std::string(buffer, 15), content);
+  EXPECT_EQ(buffer[15], '\0');
+  EXPECT_EQ(MyGetPrivateProfileInt("a", "K", 0, buffer), 9);
+  delete[] buffer;
+}
+
+TEST_F(ReadFileTest, EmptyFileIsAnEmptyText) {
+  Write("");
+  char* buffer = nullptr;
+  int size = -1;
+  ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
+  EXPECT_EQ(size, 0);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer[0], '\0');
+  delete[] buffer;
+}
+
+TEST_F(ReadFileTest, MissingFileLeavesBufferAndSizeUnchanged) {
+  char* buffer = nullptr;
+  int size = 77;
+  EXPECT_FALSE(ReadFileBinray("/nonexistent/dir/none.ini", buffer, size));
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(size, 77);
+}
+
+// A pipe opens but its size cannot be measured: refused, nothing changed.
+TEST(ReadFile, UnmeasurableFileIsRefused) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "[A]\n", 4), 4);
+  std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
+  char* buffer = nullptr;
+  int size = 77;
+  EXPECT_FALSE(ReadFileBinray(path.c_str(), buffer, size));
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(size, 77);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
