@@ -1,0 +1,614 @@
+// Simulated board for the test-only `update_sim`.
+//
+// Every absolute path is mapped under the folder named by UPDATE_SIM_ROOT.
+// MTD devices, the product-code EEPROM and the MDIO window are modelled from
+// plain files of that folder (see updater/README.md); external tools are
+// emulated in-process and logged, sleeps are logged and not slept.
+#include "platform.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Kind { File, Mtd, I2c, Mem };
+
+struct MtdModel {
+    uint8_t type = PLAT_MTD_NANDFLASH;
+    uint32_t erasesize = 128 * 1024;
+    uint32_t writesize = 2048;
+    uint32_t oobsize = 64;
+    std::set<uint32_t> bad;          // bad erase-block indices
+    bool fail_getinfo = false;
+    bool fail_badblock = false;
+    bool fail_erase = false;
+    std::vector<uint64_t> fail_write;  // a write covering one of these offsets fails
+    std::vector<uint64_t> flip;        // bit 0 of these bytes reads back inverted
+};
+
+struct I2cModel {
+    bool slave = false;
+    bool addr_width = false;
+    bool data_width = false;
+    std::set<unsigned> fail;  // registers whose transfers fail
+};
+
+struct MdioModel {
+    bool busy_forever = false;
+    long busy_polls = 0;
+    uint32_t phy_id = 0x001C;
+    bool read_fails = false;
+    bool map_fails = false;
+};
+
+struct OpenFile {
+    Kind kind = Kind::File;
+    MtdModel mtd;
+    I2cModel i2c;
+    MdioModel mdio;
+};
+
+// Register window handed out by plat_mem_map.
+struct Window {
+    MdioModel model;
+    uint32_t command = 0;
+};
+
+std::map<int, OpenFile>& open_files()
+{
+    static std::map<int, OpenFile> files;
+    return files;
+}
+
+std::map<void*, std::unique_ptr<Window>>& windows()
+{
+    static std::map<void*, std::unique_ptr<Window>> w;
+    return w;
+}
+
+const char* sim_root()
+{
+    const char* root = getenv("UPDATE_SIM_ROOT");
+    return (root && *root) ? root : nullptr;
+}
+
+// Board path of a logical path; relative paths stay as they are.
+std::string board_path(const char* path)
+{
+    const char* root = sim_root();
+    if (!path || path[0] != '/' || !root)
+        return path ? std::string(path) : std::string();
+    return std::string(root) + path;
+}
+
+bool has_prefix_digits(const char* path, const char* prefix)
+{
+    size_t n = strlen(prefix);
+    if (strncmp(path, prefix, n) != 0 || path[n] == '\0')
+        return false;
+    for (const char* p = path + n; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    return true;
+}
+
+std::vector<std::string> read_lines(const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+uint64_t number(const std::string& s) { return strtoull(s.c_str(), nullptr, 0); }
+
+void append_line(const char* name, const std::string& line)
+{
+    const char* root = sim_root();
+    if (!root)
+        return;
+    std::string file = std::string(root) + "/" + name;
+    FILE* f = fopen(file.c_str(), "a");
+    if (!f)
+        return;
+    fputs(line.c_str(), f);
+    fputc('\n', f);
+    fclose(f);
+}
+
+MtdModel load_mtd(const std::string& dev)
+{
+    MtdModel m;
+    for (const std::string& line : read_lines(dev + ".geometry")) {
+        std::istringstream words(line);
+        std::string w;
+        while (words >> w) {
+            size_t eq = w.find('=');
+            if (eq == std::string::npos)
+                continue;
+            std::string key = w.substr(0, eq), val = w.substr(eq + 1);
+            if (key == "type")
+                m.type = (val == "nor") ? PLAT_MTD_NORFLASH : PLAT_MTD_NANDFLASH;
+            else if (key == "erasesize")
+                m.erasesize = static_cast<uint32_t>(number(val));
+            else if (key == "writesize")
+                m.writesize = static_cast<uint32_t>(number(val));
+            else if (key == "oobsize")
+                m.oobsize = static_cast<uint32_t>(number(val));
+        }
+    }
+    for (const std::string& line : read_lines(dev + ".bad"))
+        m.bad.insert(static_cast<uint32_t>(number(line)));
+    for (const std::string& line : read_lines(dev + ".fail")) {
+        std::istringstream words(line);
+        std::string what, arg;
+        words >> what >> arg;
+        if (what == "getinfo")
+            m.fail_getinfo = true;
+        else if (what == "badblock")
+            m.fail_badblock = true;
+        else if (what == "erase")
+            m.fail_erase = true;
+        else if (what == "write")
+            m.fail_write.push_back(number(arg));
+        else if (what == "flip")
+            m.flip.push_back(number(arg));
+    }
+    return m;
+}
+
+MdioModel load_mdio(const std::string& file)
+{
+    MdioModel m;
+    for (const std::string& line : read_lines(file)) {
+        std::istringstream words(line);
+        std::string what, arg;
+        words >> what >> arg;
+        if (what == "busy") {
+            if (arg == "forever")
+                m.busy_forever = true;
+            else
+                m.busy_polls = static_cast<long>(number(arg));
+        } else if (what == "phyid") {
+            m.phy_id = static_cast<uint32_t>(number(arg)) & 0xFFFF;
+        } else if (what == "readfail") {
+            m.read_fails = true;
+        } else if (what == "mapfail") {
+            m.map_fails = true;
+        }
+    }
+    return m;
+}
+
+OpenFile* lookup(int fd)
+{
+    auto it = open_files().find(fd);
+    return it == open_files().end() ? nullptr : &it->second;
+}
+
+off_t file_size(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) < 0)
+        return -1;
+    return st.st_size;
+}
+
+bool block_is_bad(const MtdModel& m, uint64_t offset)
+{
+    return m.bad.count(static_cast<uint32_t>(offset / m.erasesize)) != 0;
+}
+
+ssize_t mtd_read(int fd, OpenFile& f, void* buf, size_t count)
+{
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    ssize_t r = read(fd, buf, count);
+    if (r <= 0 || pos < 0)
+        return r;
+    for (uint64_t off : f.mtd.flip)
+        if (off >= static_cast<uint64_t>(pos) && off < static_cast<uint64_t>(pos) + static_cast<uint64_t>(r))
+            static_cast<unsigned char*>(buf)[off - pos] ^= 1;
+    return r;
+}
+
+ssize_t mtd_write(int fd, OpenFile& f, const void* buf, size_t count)
+{
+    const MtdModel& m = f.mtd;
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    off_t size = file_size(fd);
+    if (pos < 0 || size < 0)
+        return -1;
+    if (m.type == PLAT_MTD_NANDFLASH && (pos % m.writesize != 0 || count % m.writesize != 0)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (count == 0)
+        return 0;
+    if (static_cast<uint64_t>(pos) + count > static_cast<uint64_t>(size)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    uint64_t end = static_cast<uint64_t>(pos) + count;
+    for (uint64_t off = pos - pos % m.erasesize; off < end; off += m.erasesize)
+        if (block_is_bad(m, off)) {
+            errno = EIO;
+            return -1;
+        }
+    for (uint64_t off : m.fail_write)
+        if (off >= static_cast<uint64_t>(pos) && off < end) {
+            errno = EIO;
+            return -1;
+        }
+    std::vector<unsigned char> old(count);
+    if (pread(fd, old.data(), count, pos) != static_cast<ssize_t>(count))
+        return -1;
+    const unsigned char* data = static_cast<const unsigned char*>(buf);
+    for (size_t i = 0; i < count; ++i) {
+        // NAND pages must be erased; NOR bits can only be cleared.
+        bool ok = (m.type == PLAT_MTD_NANDFLASH) ? old[i] == 0xFF : (old[i] & data[i]) == data[i];
+        if (!ok) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    ssize_t w = pwrite(fd, buf, count, pos);
+    if (w > 0)
+        lseek(fd, pos + w, SEEK_SET);
+    return w;
+}
+
+int mtd_erase(int fd, OpenFile& f, uint32_t start, uint32_t length)
+{
+    const MtdModel& m = f.mtd;
+    off_t size = file_size(fd);
+    if (size < 0)
+        return -1;
+    if (start % m.erasesize != 0 || length % m.erasesize != 0 ||
+        static_cast<uint64_t>(start) + length > static_cast<uint64_t>(size)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (m.fail_erase) {
+        errno = EIO;
+        return -1;
+    }
+    for (uint64_t off = start; off < static_cast<uint64_t>(start) + length; off += m.erasesize)
+        if (block_is_bad(m, off)) {
+            errno = EIO;
+            return -1;
+        }
+    std::vector<unsigned char> ff(m.erasesize, 0xFF);
+    for (uint64_t off = start; off < static_cast<uint64_t>(start) + length; off += m.erasesize)
+        if (pwrite(fd, ff.data(), ff.size(), off) != static_cast<ssize_t>(ff.size()))
+            return -1;
+    return 0;
+}
+
+// Emulated "/usr/sbin/flash_erase <device> <start> <count>": erases <count>
+// blocks from <start> (0: to the end), skipping bad blocks.
+int run_flash_erase(const char* const argv[])
+{
+    if (!argv[1] || !argv[2] || !argv[3])
+        return 1;
+    int fd = plat_open(argv[1], O_RDWR, 0);
+    if (fd < 0)
+        return 1;
+    struct plat_mtd_info info;
+    int status = 0;
+    if (plat_mtd_getinfo(fd, &info) < 0 || info.erasesize == 0) {
+        status = 1;
+    } else {
+        uint64_t start = strtoull(argv[2], nullptr, 0);
+        uint64_t count = strtoull(argv[3], nullptr, 0);
+        uint64_t blocks = (info.size - start) / info.erasesize;
+        if (count == 0 || count > blocks)
+            count = blocks;
+        for (uint64_t i = 0; i < count && status == 0; ++i) {
+            uint32_t off = static_cast<uint32_t>(start + i * info.erasesize);
+            int bad = plat_mtd_getbadblock(fd, off);
+            if (bad < 0)
+                status = 1;
+            else if (bad == 0 && plat_mtd_erase(fd, off, info.erasesize) < 0)
+                status = 1;
+        }
+    }
+    plat_close(fd);
+    return status;
+}
+
+}  // namespace
+
+int plat_init(void)
+{
+    if (!sim_root()) {
+        fprintf(stderr, "update_sim: UPDATE_SIM_ROOT is not set; refusing to start\n");
+        return -1;
+    }
+    return 0;
+}
+
+int plat_open(const char* path, int flags, mode_t mode)
+{
+    if (!path) {
+        errno = EFAULT;
+        return -1;
+    }
+    std::string real = board_path(path);
+    OpenFile f;
+    if (path[0] == '/' && has_prefix_digits(path, "/dev/mtd")) {
+        f.kind = Kind::Mtd;
+        f.mtd = load_mtd(real);
+    } else if (path[0] == '/' && has_prefix_digits(path, "/dev/i2c-")) {
+        f.kind = Kind::I2c;
+        for (const std::string& line : read_lines(real + ".fail"))
+            f.i2c.fail.insert(static_cast<unsigned>(number(line)));
+    } else if (strcmp(path, "/dev/mem") == 0) {
+        f.kind = Kind::Mem;
+        struct stat st;
+        if (stat(real.c_str(), &st) < 0)
+            return -1;
+        f.mdio = load_mdio(real);
+        int fd = open("/dev/null", O_RDWR);
+        if (fd >= 0)
+            open_files()[fd] = f;
+        return fd;
+    }
+    if (f.kind != Kind::File)
+        flags &= ~(O_CREAT | O_TRUNC | O_EXCL);
+    int fd = open(real.c_str(), flags, mode);
+    if (fd >= 0)
+        open_files()[fd] = f;
+    return fd;
+}
+
+ssize_t plat_read(int fd, void* buf, size_t count)
+{
+    OpenFile* f = lookup(fd);
+    if (f && f->kind == Kind::Mtd)
+        return mtd_read(fd, *f, buf, count);
+    if (f && f->kind == Kind::I2c) {
+        // The register number goes in, that register's value comes back.
+        if (!f->i2c.slave || !f->i2c.addr_width || !f->i2c.data_width || count != 1) {
+            errno = EIO;
+            return -1;
+        }
+        unsigned char* b = static_cast<unsigned char*>(buf);
+        if (f->i2c.fail.count(b[0])) {
+            errno = EIO;
+            return -1;
+        }
+        unsigned char value = 0xFF;
+        if (pread(fd, &value, 1, b[0]) != 1)
+            value = 0xFF;
+        b[0] = value;
+        return 1;
+    }
+    if (f && f->kind == Kind::Mem) {
+        errno = EINVAL;
+        return -1;
+    }
+    return read(fd, buf, count);
+}
+
+ssize_t plat_write(int fd, const void* buf, size_t count)
+{
+    OpenFile* f = lookup(fd);
+    if (f && f->kind == Kind::Mtd)
+        return mtd_write(fd, *f, buf, count);
+    if (f && f->kind == Kind::I2c) {
+        // One transfer {register, value}.
+        const unsigned char* b = static_cast<const unsigned char*>(buf);
+        if (!f->i2c.slave || !f->i2c.addr_width || !f->i2c.data_width || count != 2 || f->i2c.fail.count(b[0])) {
+            errno = EIO;
+            return -1;
+        }
+        if (pwrite(fd, b + 1, 1, b[0]) != 1)
+            return -1;
+        return 2;
+    }
+    if (f && f->kind == Kind::Mem) {
+        errno = EINVAL;
+        return -1;
+    }
+    return write(fd, buf, count);
+}
+
+off_t plat_lseek(int fd, off_t offset, int whence) { return lseek(fd, offset, whence); }
+
+int plat_close(int fd)
+{
+    open_files().erase(fd);
+    return close(fd);
+}
+
+int plat_fstat(int fd, struct stat* st) { return fstat(fd, st); }
+
+int plat_lstat(const char* path, struct stat* st) { return lstat(board_path(path).c_str(), st); }
+
+int plat_unlink(const char* path) { return unlink(board_path(path).c_str()); }
+
+int plat_mkdir(const char* path, mode_t mode) { return mkdir(board_path(path).c_str(), mode); }
+
+int plat_fchmod(int fd, mode_t mode) { return fchmod(fd, mode); }
+
+void plat_sync(void) {}
+
+int plat_mtd_getinfo(int fd, struct plat_mtd_info* info)
+{
+    OpenFile* f = lookup(fd);
+    if (!f || f->kind != Kind::Mtd) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (f->mtd.fail_getinfo) {
+        errno = EIO;
+        return -1;
+    }
+    off_t size = file_size(fd);
+    if (size < 0)
+        return -1;
+    memset(info, 0, sizeof(*info));
+    info->type = f->mtd.type;
+    info->size = static_cast<uint32_t>(size);
+    info->erasesize = f->mtd.erasesize;
+    info->writesize = f->mtd.writesize;
+    info->oobsize = f->mtd.oobsize;
+    return 0;
+}
+
+int plat_mtd_getbadblock(int fd, int64_t offset)
+{
+    OpenFile* f = lookup(fd);
+    if (!f || f->kind != Kind::Mtd) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (f->mtd.fail_badblock) {
+        errno = EIO;
+        return -1;
+    }
+    off_t size = file_size(fd);
+    if (offset < 0 || offset >= size) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (f->mtd.type != PLAT_MTD_NANDFLASH)
+        return 0;
+    return block_is_bad(f->mtd, static_cast<uint64_t>(offset)) ? 1 : 0;
+}
+
+int plat_mtd_erase(int fd, uint32_t start, uint32_t length)
+{
+    OpenFile* f = lookup(fd);
+    if (!f || f->kind != Kind::Mtd) {
+        errno = ENOTTY;
+        return -1;
+    }
+    return mtd_erase(fd, *f, start, length);
+}
+
+int plat_mtd_lock(int fd, uint32_t, uint32_t)
+{
+    OpenFile* f = lookup(fd);
+    if (!f || f->kind != Kind::Mtd) {
+        errno = ENOTTY;
+        return -1;
+    }
+    return 0;
+}
+
+int plat_mtd_unlock(int fd, uint32_t start, uint32_t length) { return plat_mtd_lock(fd, start, length); }
+
+int plat_i2c_request(int fd, unsigned long request, unsigned long arg)
+{
+    OpenFile* f = lookup(fd);
+    if (!f || f->kind != Kind::I2c) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (request == PLAT_I2C_SLAVE && arg == 0xA0)
+        f->i2c.slave = true;
+    else if (request == PLAT_I2C_ADDR_WIDTH && arg == 0)
+        f->i2c.addr_width = true;
+    else if (request == PLAT_I2C_DATA_WIDTH && arg == 0)
+        f->i2c.data_width = true;
+    else {
+        errno = EINVAL;
+        return -1;
+    }
+    return 0;
+}
+
+void* plat_mem_map(int fd, off_t, size_t length)
+{
+    OpenFile* f = lookup(fd);
+    if (!f || f->kind != Kind::Mem || f->mdio.map_fails || length == 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    auto w = std::make_unique<Window>();
+    w->model = f->mdio;
+    void* key = w.get();
+    windows()[key] = std::move(w);
+    return key;
+}
+
+int plat_mem_unmap(void* base, size_t)
+{
+    if (windows().erase(base) == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return 0;
+}
+
+uint32_t plat_reg_read(void* base, size_t offset)
+{
+    auto it = windows().find(base);
+    if (it == windows().end())
+        return 0;
+    Window& w = *it->second;
+    switch (offset) {
+    case 0x3C0: {
+        const uint32_t busy = 1u << 20;
+        if (w.model.busy_forever)
+            return w.command | busy;
+        if (w.model.busy_polls > 0) {
+            --w.model.busy_polls;
+            return w.command | busy;
+        }
+        return w.command & ~busy;
+    }
+    case 0x3C4:
+        return w.model.phy_id << 16;
+    case 0x3D0:
+        return w.model.read_fails ? 1u : 0u;
+    default:
+        return 0;
+    }
+}
+
+void plat_reg_write(void* base, size_t offset, uint32_t value)
+{
+    auto it = windows().find(base);
+    if (it != windows().end() && offset == 0x3C0)
+        it->second->command = value;
+}
+
+int plat_run(const char* const argv[])
+{
+    if (!argv || !argv[0])
+        return -1;
+    std::string line = argv[0];
+    for (int i = 1; argv[i]; ++i)
+        line += std::string(" ") + argv[i];
+    append_line("command.log", line);
+    if (strcmp(argv[0], "/usr/sbin/flash_erase") == 0)
+        return run_flash_erase(argv);
+    if (strcmp(argv[0], "/sbin/reboot") == 0)
+        return 0;
+    return 127;
+}
+
+void plat_sleep(unsigned seconds) { append_line("sleep.log", "sleep " + std::to_string(seconds)); }
+
+void plat_usleep(unsigned microseconds) { append_line("sleep.log", "usleep " + std::to_string(microseconds)); }
