@@ -1,0 +1,503 @@
+// Text lines, plate groups, member errors and the widening for segmentation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qeLPRLocatePlate.h"
+
+namespace {
+
+RegionObj Region(int left, int top, int w, int h, int count = 0) {
+  RegionObj r;
+  r.m_nLeft = static_cast<short>(left);
+  r.m_nTop = static_cast<short>(top);
+  r.m_nRight = static_cast<short>(left + w);
+  r.m_nBottom = static_cast<short>(top + h);
+  r.m_nPixelCount = count;
+  return r;
+}
+
+// A locator with the reader's defaults and the given candidate regions.
+struct Locator {
+  CLocatePlate lp;
+  explicit Locator(const std::vector<RegionObj>& regions) {
+    char text[] = "";
+    lp.ReadIniFile(text, 0);
+    SetCandidates(regions);
+  }
+  void SetCandidates(const std::vector<RegionObj>& regions) {
+    lp.m_arrCandidates.SetSize(static_cast<int>(regions.size()));
+    for (size_t i = 0; i < regions.size(); i++) lp.m_arrCandidates[static_cast<int>(i)] = regions[i];
+  }
+};
+
+std::vector<RegionObj> Row(int n, int left, int top, int w, int h, int pitch) {
+  std::vector<RegionObj> v;
+  for (int i = 0; i < n; i++) v.push_back(Region(left + i * pitch, top, w, h));
+  return v;
+}
+
+std::vector<unsigned> Ids(const CDWordArray& a) {
+  std::vector<unsigned> v;
+  for (int i = 0; i < a.GetSize(); i++) v.push_back(a.GetAt(i));
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Text lines
+
+TEST(FindAllCandidateGroup, ChainsARowOfLikeRegions) {
+  std::vector<RegionObj> row = Row(7, 100, 50, 10, 20, 18);
+  // Sorted by left, as the pass hands them over; index 1 lies in another row.
+  std::vector<RegionObj> regions = {row[0], Region(105, 200, 10, 20)};
+  regions.insert(regions.end(), row.begin() + 1, row.end());
+  Locator t(regions);
+  WordImgArr lines;
+  ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 1);
+  EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{0, 2, 3, 4, 5, 6, 7}));
+  EXPECT_FLOAT_EQ(lines[0].m_fCharHeight, 20.0f);
+  EXPECT_EQ(lines[0].m_nLeft, 100);
+  EXPECT_EQ(lines[0].m_nRight, 218);
+  EXPECT_EQ(lines[0].m_nTop, 50);
+  EXPECT_EQ(lines[0].m_nBottom, 70);
+  EXPECT_EQ(t.lp.m_arrRegionFlag.GetSize(), 8);
+  EXPECT_EQ(t.lp.m_arrRegionFlag[1], 0);  // the far region
+  EXPECT_EQ(t.lp.m_arrRegionFlag[6], 1);
+}
+
+TEST(FindAllCandidateGroup, TooFewRegions) {
+  Locator none({});
+  WordImgArr lines;
+  EXPECT_FALSE(none.lp.FindAllCandidateGroup(lines, 0, 0));
+  Locator one({Region(0, 0, 10, 20)});
+  EXPECT_FALSE(one.lp.FindAllCandidateGroup(lines, 0, 0));
+  EXPECT_EQ(lines.GetSize(), 0);
+}
+
+TEST(FindAllCandidateGroup, LeastCountIsInclusive) {
+  Locator t(Row(3, 0, 0, 10, 20, 18));
+  WordImgArr lines;
+  EXPECT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  t.lp.m_min_num_chars_RAW = 4;
+  EXPECT_FALSE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  t.lp.m_sl_poter_cha = 1;  // widens the range downwards
+  EXPECT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+}
+
+TEST(FindAllCandidateGroup, TwoWideRegionsNeedABoxWiderThan47) {
+  Locator wide({Region(0, 0, 20, 10), Region(28, 0, 20, 10)});
+  WordImgArr lines;
+  ASSERT_TRUE(wide.lp.FindAllCandidateGroup(lines, 0, 0));
+  EXPECT_EQ(lines[0].m_arrID.GetSize(), 2);
+
+  Locator exact({Region(0, 0, 20, 10), Region(27, 0, 20, 10)});
+  EXPECT_FALSE(exact.lp.FindAllCandidateGroup(lines, 0, 0));
+
+  // Narrow regions fail the two-region test whatever the box.
+  Locator narrow({Region(0, 0, 10, 20), Region(40, 0, 10, 20)});
+  EXPECT_FALSE(narrow.lp.FindAllCandidateGroup(lines, 0, 0));
+}
+
+TEST(FindAllCandidateGroup, SecondPassAcceptsWiderHeightRatios) {
+  // 42 is more than twice 20: the first pass never joins them; the second
+  // pass (heights 0.4 to 2.5 apart) does.
+  Locator t({Region(0, 0, 10, 20), Region(18, 0, 10, 42), Region(36, 0, 10, 20)});
+  WordImgArr lines;
+  ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 1);
+  EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST(FindAllCandidateGroup, SmallMismatchesDoNotEndTheLine) {
+  // Tiny specks between the characters fail the height test; at an eighth of
+  // the seed's area or less they are passed over instead of counted as misses.
+  std::vector<RegionObj> regions;
+  for (int i = 0; i < 4; i++) {
+    regions.push_back(Region(i * 18, 0, 10, 20));
+    for (int k = 0; k < 6; k++) regions.push_back(Region(i * 18 + 11 + k, 8, 1, 2));
+  }
+  Locator t(regions);
+  t.lp.m_NumRemove = 2;
+  WordImgArr lines;
+  ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  EXPECT_EQ(lines[0].m_arrID.GetSize(), 4);
+}
+
+struct PairCase {
+  const char* name;
+  RegionObj a, b;
+  bool same, sameH;
+};
+
+class TwoRegionTests : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(TwoRegionTests, WideRegionsOfSimilarWidth) {
+  const PairCase& c = GetParam();
+  Locator t({c.a, c.b});
+  WordImg line;
+  line.m_arrID.Add(0);
+  line.m_arrID.Add(1);
+  EXPECT_EQ(t.lp.TheSameObj(line, t.lp.m_arrCandidates), c.same);
+  EXPECT_EQ(t.lp.TheSameObjH(line, t.lp.m_arrCandidates), c.sameH);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoRegionTests,
+    ::testing::Values(PairCase{"BothTwiceAsWide", Region(0, 0, 40, 20), Region(50, 0, 44, 20), true, true},
+                      PairCase{"OnlyAsWideAsHigh", Region(0, 0, 20, 20), Region(50, 0, 20, 20), false, true},
+                      PairCase{"WiderThanSevenHalves", Region(0, 0, 71, 20), Region(80, 0, 71, 20), false, true},
+                      PairCase{"WidthsFarApart", Region(0, 0, 40, 20), Region(50, 0, 29, 10), false, true},
+                      PairCase{"NarrowA", Region(0, 0, 10, 20), Region(50, 0, 40, 20), false, false}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Plate groups
+
+TEST(SetRelationRect, SideBySideOnOneRow) {
+  CLocatePlate lp;
+  CRect a(0, 0, 100, 20);
+  EXPECT_TRUE(lp.SetRelationRect(a, CRect(103, 0, 200, 20), 0, 0));   // pH -15
+  EXPECT_FALSE(lp.SetRelationRect(a, CRect(104, 0, 200, 20), 0, 0));  // pH -20
+  EXPECT_FALSE(lp.SetRelationRect(a, CRect(50, 17, 150, 37), 0, 0));  // 3 of 20 rows: pV 15
+  EXPECT_TRUE(lp.SetRelationRect(a, CRect(20, 15, 80, 35), 0, 0));    // half the height, well inside
+}
+
+TEST(RelationTests, HeightOverlapAndLevel) {
+  CLocatePlate lp;
+  CRect a(0, 0, 10, 20);
+  EXPECT_TRUE(lp.IsRelation_Special_RI_New3(a, CRect(15, 0, 25, 20), 20, 10, 0, 0, 0.0));
+  EXPECT_FALSE(lp.IsRelation_Special_RI_New3(a, CRect(15, 0, 25, 9), 20, 10, 0, 0, 0.0));   // ratio 0.45
+  EXPECT_FALSE(lp.IsRelation_Special_RI_New3(a, CRect(15, 0, 25, 36), 20, 10, 0, 0, 0.0));  // ratio 1.8
+  EXPECT_FALSE(lp.IsRelation_Special_RI_New3(a, CRect(6, 0, 16, 20), 20, 10, 0, 0, 0.0));   // overlaps by 4
+  EXPECT_FALSE(lp.IsRelation_Special_RI_New3(a, CRect(15, 16, 25, 36), 20, 10, 0, 0, 0.0)); // 16 off
+  // A slope widens the band: e = 15 * 0.5 = 7.5, band 22.5.
+  EXPECT_TRUE(lp.IsRelation_Special_RI_New3(a, CRect(15, 16, 25, 36), 20, 10, 0, 0, 0.5));
+  // The left form refuses first a candidate whose top is 2/3 of a height away.
+  EXPECT_FALSE(lp.IsRelation_Special_LEFT_RI_New3(CRect(-15, 14, -5, 34), a, 20, 10, 0, 0, 1.0));
+  EXPECT_TRUE(lp.IsRelation_Special_LEFT_RI_New3(CRect(-15, 9, -5, 29), a, 20, 10, 0, 0, 0.0));
+}
+
+TEST(RelationTestsDeathTest, MeansMustBePositive) {
+  CLocatePlate lp;
+  CRect a(0, 0, 10, 20), b(15, 0, 25, 20);
+  EXPECT_DEATH(lp.IsRelation_Special_RI_New3(a, b, 20, 0, 0, 0, 0.0), "avrW > 0");
+  EXPECT_DEATH(lp.IsRelation_Special_RI_New3(a, b, 0, 10, 0, 0, 0.0), "avrH > 0");
+}
+
+TEST(SetRelationRectContainer, StackedBoxesFillingTheirUnion) {
+  EXPECT_TRUE(SetRelationRect_Container(CRect(0, 0, 100, 20), CRect(0, 22, 100, 42), 0, 0));
+  EXPECT_FALSE(SetRelationRect_Container(CRect(0, 0, 100, 20), CRect(101, 0, 200, 20), 0, 0));
+  EXPECT_FALSE(SetRelationRect_Container(CRect(0, 0, 100, 20), CRect(0, 50, 100, 70), 0, 0));
+  // Small box stacked under a long one: far less than half of the union.
+  EXPECT_FALSE(SetRelationRect_Container(CRect(0, 0, 200, 20), CRect(0, 30, 10, 50), 0, 0));
+}
+
+TEST(FindGoodPlate, OneLineOfSevenBecomesOneGroup) {
+  Locator t(Row(7, 100, 50, 10, 20, 18));
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  GroupCharacter& g = t.lp.m_arrGroups[0];
+  EXPECT_EQ(g.m_nLineCount, 1);
+  EXPECT_FLOAT_EQ(g.m_fCharHeight, 20.0f);
+  EXPECT_EQ(g.m_arrRegionID.GetSize(), 7);
+  EXPECT_EQ(g.m_nLeft, 100);
+  EXPECT_EQ(g.m_nRight, 218);
+  EXPECT_EQ(g.m_nTop, 50);
+  EXPECT_EQ(g.m_nBottom, 70);
+  EXPECT_EQ(g.m_fMaxLineHeight, 0.0f);
+  EXPECT_EQ(t.lp.m_arrGroups.m_nGrowBy, 50);
+}
+
+TEST(FindGoodPlate, ClutteredGroupIsDropped) {
+  Locator t(Row(7, 100, 50, 10, 20, 18));
+  // 91 single regions around the plate: more than 10 x 9, and since they are
+  // all one-pixel regions beyond 9 / 2 of them, they count in full.
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  for (int i = 0; i < 91; i++) {
+    RegionObj r = Region(100 + i, 50 + i % 20, 0, 0, 1);
+    t.lp.m_arrRawRegions.SetAtGrow(t.lp.m_arrRawRegions.GetSize(), r);
+  }
+  WordImgArr lines;
+  t.lp.FindAllCandidateGroup(lines, 0, 0);
+  EXPECT_FALSE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  EXPECT_EQ(t.lp.m_arrGroups.GetSize(), 0);
+}
+
+TEST(FindGoodPlate, LinesSideBySideJoinIntoATwoLineGroup) {
+  std::vector<RegionObj> regions = Row(4, 0, 0, 10, 20, 18);
+  std::vector<RegionObj> right = Row(4, 67, 0, 10, 20, 18);
+  regions.insert(regions.end(), right.begin(), right.end());
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  lines.SetSize(2);
+  for (int l = 0; l < 2; l++) {
+    WordImg& w = lines[l];
+    w.m_fCharHeight = 20.0f;
+    w.m_byFlag = 0;
+    for (int i = 0; i < 4; i++) w.m_arrID.Add(static_cast<DWORD>(l * 4 + i));
+    w.m_nLeft = l == 0 ? 0 : 67;
+    w.m_nRight = w.m_nLeft + 64;
+    w.m_nTop = 0;
+    w.m_nBottom = 20;
+  }
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  GroupCharacter& g = t.lp.m_arrGroups[0];
+  EXPECT_EQ(g.m_nLineCount, 2);
+  EXPECT_EQ(g.m_arrRegionID.GetSize(), 8);
+  EXPECT_EQ(g.m_nLeft, 0);
+  EXPECT_EQ(g.m_nRight, 131);
+  EXPECT_FLOAT_EQ(g.m_fMaxLineHeight, 20.0f);
+}
+
+TEST(FindGoodPlate, ManyCharactersWithoutOneRowKeepsOnlyTheBest) {
+  std::vector<RegionObj> regions = Row(5, 0, 0, 10, 20, 18);
+  std::vector<RegionObj> lower = Row(5, 0, 100, 14, 30, 24);
+  regions.insert(regions.end(), lower.begin(), lower.end());
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  t.lp.m_max_num_chars_RAW = 12;
+  t.lp.m_UseOneRaw = 0;
+  WordImgArr lines;
+  ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 2);
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  EXPECT_EQ(t.lp.m_arrGroups[0].m_nTop, 100);  // the taller characters score higher
+
+  t.lp.m_UseOneRaw = 1;
+  t.lp.FindAllCandidateGroup(lines, 0, 0);
+  t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0);
+  EXPECT_EQ(t.lp.m_arrGroups.GetSize(), 2);
+}
+
+TEST(FindGoodPlate, SevenMemberGroupWinsTheScoreAndMovesToTheFront) {
+  std::vector<RegionObj> regions = Row(5, 0, 0, 10, 20, 18);
+  std::vector<RegionObj> lower = Row(7, 0, 100, 10, 20, 18);
+  regions.insert(regions.end(), lower.begin(), lower.end());
+  for (RegionObj& r : regions) r.m_nMark = 200;
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 2);
+  EXPECT_EQ(t.lp.m_arrGroups[0].m_arrRegionID.GetSize(), 7);
+  EXPECT_EQ(t.lp.m_arrGroups[1].m_arrRegionID.GetSize(), 5);
+}
+
+TEST(ScoreGroup, SevenRegionsAreDividedByOneOnly) {
+  std::vector<RegionObj> regions;
+  for (int i = 0; i < 7; i++) {
+    RegionObj r = Region(i * 20, 0, 10, 20);
+    r.m_nMark = i < 6 ? 85 : 0;  // sum 510
+    regions.push_back(r);
+  }
+  Locator t(regions);
+  ArrayGroupCharacter groups;
+  groups.SetSize(2);
+  for (int i = 0; i < 7; i++) groups[0].m_arrRegionID.Add(static_cast<DWORD>(i));
+  for (int i = 0; i < 6; i++) groups[1].m_arrRegionID.Add(static_cast<DWORD>(i));
+  int scores[2] = {-1, -1};
+  t.lp.ScoreGroup(t.lp.m_arrCandidates, groups, nullptr, 0, 0, scores);
+  EXPECT_EQ(scores[0], 200);
+  EXPECT_EQ(scores[1], 100 * (510 / 6) / 255);
+}
+
+TEST(GetNumRegionInRect, SingleSamplesCountOnlyWhenMany) {
+  CLocatePlate lp;
+  lp.m_arrRawRegions.SetSize(6);
+  for (int i = 0; i < 6; i++) lp.m_arrRawRegions[i] = Region(i * 5, 0, 2, 2, i < 3 ? 1 : 9);
+  lp.m_arrRawRegions[5].m_nMark = 1;  // set aside
+  CRect rc(0, 0, 100, 10);
+  EXPECT_EQ(lp.GetNumRegionInRect_RI_New(rc, 6), 2);  // 3 singles <= 6 / 2: left out
+  EXPECT_EQ(lp.GetNumRegionInRect_RI_New(rc, 5), 5);  // 3 singles > 5 / 2: counted
+  EXPECT_EQ(lp.GetNumRegionInRect_RI_New(CRect(200, 0, 300, 10), 5), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Member errors and line fit
+
+TEST(GroupMeasures, GapAndWidth) {
+  CLocatePlate lp;
+  GroupCharacter g;
+  CRect r0(0, 0, 10, 20), r1(20, 0, 30, 20), r2(40, 0, 50, 20);
+  g.m_arrRect.Add(r0);
+  g.m_arrRect.Add(r1);
+  g.m_arrRect.Add(r2);
+  EXPECT_FLOAT_EQ(lp.GetDisCharR(g), 20.0f / 3.0f);  // divided by the rectangle count
+  CRect over(5, 0, 15, 20);
+  g.m_arrRect[1] = over;  // overlap contributes a gap of 0
+  EXPECT_FLOAT_EQ(lp.GetDisCharR(g), 25.0f / 3.0f);
+
+  CRect a[2] = {CRect(0, 0, 10, 5), CRect(20, 0, 50, 5)};
+  EXPECT_FLOAT_EQ(lp.GetWidthChar(a, 2), 20.0f);  // nothing near the mean: plain mean
+  CRect b[3] = {CRect(0, 0, 10, 5), CRect(20, 0, 31, 5), CRect(40, 0, 52, 5)};
+  EXPECT_FLOAT_EQ(lp.GetWidthChar(b, 3), 12.0f);  // trimmed mean + 1
+  EXPECT_FLOAT_EQ(lp.GetWidthChar(b, 1), 0.0f);
+}
+
+TEST(LineFit, SlopesWeightedByAgreement) {
+  CLocatePlate lp;
+  char text[] = "";
+  lp.ReadIniFile(text, 0);
+  float angle = -1.0f;
+  CPoint pt(-1, -1);
+
+  EXPECT_EQ(lp.CalcuAngle_Top(angle, pt, nullptr, 0), 0);
+  EXPECT_EQ(angle, 0.0f);
+
+  CRect one[1] = {CRect(10, 5, 21, 30)};
+  EXPECT_EQ(lp.CalcuAngle_Bottom(angle, pt, one, 1), 1);
+  EXPECT_EQ(pt.x, 15);
+  EXPECT_EQ(pt.y, 30);
+
+  CRect same[2] = {CRect(10, 5, 20, 30), CRect(10, 9, 20, 30)};
+  lp.CalcuAngle_Top(angle, pt, same, 2);
+  EXPECT_FLOAT_EQ(angle, 4.0f);  // equal lefts divide by 1
+
+  CRect rising[3] = {CRect(0, 0, 10, 20), CRect(20, 2, 30, 22), CRect(40, 4, 50, 24)};
+  lp.CalcuAngle_Top(angle, pt, rising, 3);
+  EXPECT_FLOAT_EQ(angle, 0.1f);
+  EXPECT_EQ(pt.x, 25);
+  EXPECT_EQ(pt.y, 2);
+
+  // Slopes 0, 0, 3: the disagreeing pair gets the last table weight.
+  CRect kink[4] = {CRect(0, 0, 10, 20), CRect(10, 0, 20, 20), CRect(20, 0, 30, 20), CRect(30, 30, 40, 50)};
+  lp.CalcuAngle_Top(angle, pt, kink, 4);
+  float w = lp.m_fExpTable[255];
+  EXPECT_FLOAT_EQ(angle, (w * 3.0f) / (2.0f + 2.0f * w));
+  lp.CalcuAngle_Bottom(angle, pt, kink, 4);
+  EXPECT_FLOAT_EQ(angle, (w * 3.0f) / (2.0f + 2.0f * w));
+}
+
+TEST(GetErrorObjectIngroup, MeanErrorOfTwoMembersInBothModes) {
+  // Two 10 x 20 members 10 apart, half filled.
+  Locator t({Region(0, 0, 10, 20, 100), Region(20, 0, 10, 20, 100)});
+  ArrayGroupCharacter groups;
+  groups.SetSize(1);
+  groups[0].m_fCharHeight = 20.0f;
+  groups[0].m_arrRegionID.Add(1);
+  groups[0].m_arrRegionID.Add(0);
+  EXPECT_EQ(t.lp.GetErrorObjectIngroup(groups, t.lp.m_arrCandidates), 1);
+  // Per member: gap 4 * |10 - 5| / 20, shape 0.2 * 0.5, width |1 - 10 / 11|,
+  // height 0, top and bottom 5 * 0.5 / 21; fill |0.5 - 0.5|.
+  float per = 1.0f + 0.1f + (1.0f - 10.0f / 11.0f) + 2.0f * (5.0f * 0.5f / 21.0f);
+  EXPECT_NEAR(groups[0].m_fMeanError, per, 1e-5f);
+  EXPECT_FLOAT_EQ(groups[0].m_fCharWidth, 11.0f);
+  ASSERT_EQ(groups[0].m_arrRect.GetSize(), 2);
+  EXPECT_EQ(groups[0].m_arrRect[0].left, 0);  // sorted by left
+  EXPECT_EQ(t.lp.m_arrCandidates[1].m_rcBox.left, 20);
+
+  // A first score of exactly 1.0 switches every group to the mode factor 4.
+  groups[0].m_fScore = 1.0f;
+  t.lp.GetErrorObjectIngroup(groups, t.lp.m_arrCandidates);
+  float per4 = 1.0f + 0.1f + (1.0f - 10.0f / 11.0f) + 2.0f * (2.0f * 0.5f / 21.0f) + 1.5f;
+  EXPECT_NEAR(groups[0].m_fMeanError, per4, 1e-5f);
+}
+
+// ---------------------------------------------------------------------------
+// Widening for segmentation
+
+struct ExpandFixture {
+  CLocatePlate lp;
+  RegionObjArr candidates;
+  GroupCharacter g;
+  std::vector<unsigned char> mono;
+  int w, h;
+
+  ExpandFixture(int nMembers, int left, int top, int right, int bottom, float charHeight, int w_ = 1000,
+                int h_ = 400)
+      : w(w_), h(h_) {
+    char text[] = "";
+    lp.ReadIniFile(text, 0);
+    mono.assign(static_cast<size_t>(w) * h, 255);
+    candidates.SetSize(nMembers);
+    for (int i = 0; i < nMembers; i++) {
+      candidates[i] = Region(left + i * 10, top + (i % 2), 8, bottom - top - 1);
+      g.m_arrRegionID.Add(static_cast<DWORD>(i));
+    }
+    g.m_fCharHeight = charHeight;
+    g.m_nLeft = left;
+    g.m_nRight = right;
+    g.m_nTop = top;
+    g.m_nBottom = bottom;
+  }
+  int Run() { return lp.ExpentForSegment(mono.data(), w, h, candidates, g); }
+};
+
+TEST(ExpentForSegment, MarginsFromTheCharacterSize) {
+  // 5 members of height 20 (c = 26), 9 characters expected: side factor 4.
+  ExpandFixture f(5, 300, 100, 400, 120, 20.0f);
+  EXPECT_EQ(f.Run(), 1);
+  EXPECT_EQ(f.g.m_nRegionCount, 5);
+  EXPECT_EQ(f.g.m_nLeft, 300 - 104);
+  EXPECT_EQ(f.g.m_nRight, 400 + 104);
+  EXPECT_EQ(f.g.m_nTop, 100 - 13);
+  EXPECT_EQ(f.g.m_nBottom, 120 + 13);
+  // Member tops 100, 101, 100, 101, 100: mean 100.4 rounds to 100.
+  EXPECT_EQ(f.g.m_nTopOffset, 13);
+}
+
+TEST(ExpentForSegment, ClampedToTheImage) {
+  ExpandFixture f(5, 20, 5, 120, 25, 20.0f, 200, 40);
+  f.Run();
+  EXPECT_EQ(f.g.m_nLeft, 0);
+  EXPECT_EQ(f.g.m_nRight, 199);
+  EXPECT_EQ(f.g.m_nTop, 0);
+  EXPECT_EQ(f.g.m_nBottom, 38);
+  EXPECT_EQ(f.g.m_nTopOffset, 5);
+}
+
+TEST(ExpentForSegment, FlatLongGroupsAndSmallCharacters) {
+  // Seven members in a 200 x 30 box: wide, side 1.5 x c with c = 36.
+  ExpandFixture flat(7, 300, 100, 500, 130, 30.0f);
+  flat.Run();
+  EXPECT_EQ(flat.g.m_nLeft, 300 - 54);
+  EXPECT_EQ(flat.g.m_nTop, 100 - 18);
+  // Eight or more members: side factor 2; character height 2 gives c = 12.
+  ExpandFixture tiny(8, 300, 100, 360, 130, 2.0f);
+  tiny.Run();
+  EXPECT_EQ(tiny.g.m_nLeft, 300 - 24);
+  EXPECT_EQ(tiny.g.m_nBottom, 130 + 6);
+}
+
+TEST(ExpentForSegment, StructureAboveTheBoxGivesALargerTopMargin) {
+  ExpandFixture f(5, 300, 100, 400, 120, 20.0f);
+  // Vertical strokes in the band above the box, nothing below.
+  for (int y = 80; y < 100; y++)
+    for (int x = 300; x < 400; x += 8) f.mono[static_cast<size_t>(y) * f.w + x] = 0;
+  CRect box(300, 100, 400, 120);
+  EXPECT_EQ(f.lp.SmartExpandForCut(f.mono.data(), f.w, f.h, box, 26.0f), 1);
+  f.Run();
+  EXPECT_EQ(f.g.m_nLeft, 300 - 39);  // side 1.5
+  EXPECT_EQ(f.g.m_nTop, 100 - 39);   // R x c x 0.5
+  EXPECT_EQ(f.g.m_nBottom, 120 + 13);
+}
+
+TEST(SmartExpandForCut, BandsAlikeOrEmpty) {
+  CLocatePlate lp;
+  const int w = 100, h = 100;
+  std::vector<unsigned char> mono(w * h, 255);
+  CRect box(0, 40, 80, 60);
+  EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), 0);  // two empty bands
+  for (int x = 0; x < w; x += 8) {
+    mono[32 * w + x] = 0;
+    mono[62 * w + x] = 0;
+  }
+  EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), 0);  // equal counts
+  // Box starting at column 0 or 1: the scan starts at column 2.
+  CRect edge(1, 40, 80, 60);
+  EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, edge, 20.0f), 0);
+  for (int x = 0; x < w; x++) mono[62 * w + x] = 255;  // strokes above only
+  EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), 1);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Runs the host program as a process and checks its output and exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs lpr_host with args in the source directory.
+Outcome RunHost(const std::vector<std::string>& args) {
+  const std::string host = LPR_HOST_PATH;
+  // Per process: ctest runs the test cases in parallel.
+  const std::string stem = ::testing::TempDir() + "lpr_host_" + std::to_string(getpid());
+  const std::string outPath = stem + ".out";
+  const std::string errPath = stem + ".err";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(host.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (chdir(LPR_SOURCE_DIR) != 0) _exit(127);
+    execv(host.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome o;
+  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = Slurp(outPath);
+  o.err = Slurp(errPath);
+  return o;
+}
+
+class LprHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(access(LPR_HOST_PATH, X_OK), 0) << LPR_HOST_PATH; }
+};
+
+TEST_F(LprHostTest, RefusesBadOptionsAndUnreadableInputWithStatus2) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus", "data/sample.png"}, "unknown option '--bogus'"},
+      {{"--format", "8", "data/sample.png"}, "--format wants 1 to 7, got '8'"},
+      {{"--format", "x", "data/sample.png"}, "--format wants 1 to 7"},
+      {{"--roi", "1,2,3", "data/sample.png"}, "--roi wants x,y,w,h[,scale]"},
+      {{"--roi", "1,2,3,4,fast", "data/sample.png"}, "--roi wants x,y,w,h[,scale]"},
+      {{"--distline", "6,1000,10,500", "data/sample.png"}, "--distline wants h,row1,d1,row2,d2"},
+      {{"--repeat", "0", "data/sample.png"}, "--repeat wants a count of at least 1"},
+      {{"--interval-ms", "-5", "data/sample.png"}, "--interval-ms wants a non-negative number"},
+      {{"--ini"}, "option --ini needs a value"},
+      {{}, "no input file given"},
+      {{"data/no_such_picture.png"}, "cannot read 'data/no_such_picture.png'"},
+      {{"data"}, "cannot read 'data': not a regular file"},
+      {{"--save-jpeg", "/nonexistent/dir", "data/sample.png"}, "--save-jpeg: '/nonexistent/dir' is not a directory"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunHost(c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_NE(o.err.find(std::string("lpr_host: ") + c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("frame "), std::string::npos) << o.out;
+  }
+}
+
+TEST_F(LprHostTest, HelpDescribesTheOptions) {
+  const Outcome o = RunHost({"--help"});
+  EXPECT_EQ(o.status, 0);
+  for (const char* option : {"--ini", "--format", "--roi", "--distline", "--repeat", "--interval-ms",
+                             "--save-jpeg"})
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(LprHostTest, PrintsOneLinePerFrameInEveryLayout) {
+  for (int format = 1; format <= 7; ++format) {
+    const Outcome o = RunHost({"--ini", "data/zorlpr.ini", "--format", std::to_string(format),
+                               "--repeat", "2", "--roi", "0,0,320,240", "--roi", "10,150,300,80,0.5",
+                               "data/sample.png"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find("SetIniFile data/zorlpr.ini: "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("frame 0 "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("frame 1 "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(" 320x240: RunLPR="), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("frames processed: 2\n"), std::string::npos) << o.out;
+  }
+}
+
+}  // namespace
