@@ -28,6 +28,8 @@ const char kIni[] =
     "Negative = -7\n"
     "Letters = x12\n"
     "Open = [not a header\n"
+    "[unclosed = 8\n"
+    "AfterUnclosed = 11\n"
     "[Next]\n"
     "After = 3\n"
     "[DebugMode]\n"
@@ -52,7 +54,9 @@ TEST(IniLookup, FindsKeysOfTheFirstMatchingSectionOnly) {
       {"DebugMode", "Formula", "a=b;c"},       // further '=' and ';' belong to the value
       {"DebugMode", "Twice", "first"},
       {"DebugMode", "Empty", ""},
-      {"DebugMode", "Open", "[not a header"},  // '[' without ']' is an ordinary line
+      {"DebugMode", "Open", "[not a header"},
+      {"DebugMode", "[unclosed", "8"},         // a '[' line without ']' is an ordinary key line
+      {"DebugMode", "AfterUnclosed", "11"},    // and does not end the section
       {"DebugMode", "After", "<missing>"},     // behind the next header
       {"DebugMode", "OnlySecond", "<missing>"},  // second section of the same name
       {"DebugMode", "Orphan", "<missing>"},    // before any header
@@ -67,6 +71,11 @@ TEST(IniLookup, FindsKeysOfTheFirstMatchingSectionOnly) {
 
 TEST(IniLookup, HeaderWithBlanksInsideTheBracketsDoesNotMatch) {
   EXPECT_EQ(Lookup("DebugMode", "k", "[ DebugMode ]\nk = 1\n"), "<missing>");
+}
+
+TEST(IniLookup, HeaderLineWithoutClosingBracketIsNoHeader) {
+  const char text[] = "[DebugMode\nk = 1\n[DebugMode]\nk = 2\n";
+  EXPECT_EQ(Lookup("DebugMode", "k", text), "2");
 }
 
 TEST(IniLookup, WindowsLineEndsAndMissingFinalLineFeed) {
