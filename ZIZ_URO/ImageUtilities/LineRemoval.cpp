@@ -358,8 +358,10 @@ void ClearBand(unsigned char* img, int w, int h, float slopeB, CPoint pB, float 
             SetPixel(img, w, h, x, yb, v);
         }
         if (opt.top) {
-            bool corner = opt.corners && ((clearLeft == 1 && x < xs + 1.3 * charHeight) ||
-                                          (clearRight == 1 && x > xe - 1.3 * charHeight));
+            // Corner limits in single precision, like the edge rows.
+            const float reach = 1.3f * charHeight;
+            bool corner = opt.corners && ((clearLeft == 1 && (float)x < (float)xs + reach) ||
+                                          (clearRight == 1 && (float)x > (float)xe - reach));
             float line = (x - pT.x) * slopeT + pT.y;
             yt = corner ? (int)(line + 0.5f) : (int)(line + 0.5f - 2.0f);
             yt = std::min(std::max(yt, 0), h - 2);

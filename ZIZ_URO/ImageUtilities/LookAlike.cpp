@@ -106,7 +106,8 @@ bool LeftMiddleOpen(const unsigned char* img, int w, int h, FloodState& st)
 bool CImageUtility::is_0_D_TX(unsigned char* pImage, int w, int h, char& cReading)
 {
     if (cReading != '0') return true;
-    float dx = GetDXAver(pImage, w, h, 0, w / 3, h / 3, 2 * h / 3);
+    // Left stroke width over columns 0..w/3 and rows h/3..2h/3, both inclusive.
+    float dx = GetDXAver(pImage, w, h, 0, w / 3 + 1, h / 3, 2 * h / 3 + 1);
     int widest = std::max(std::max(w / 5, 3), (int)dx);
     int x1 = (int)(0.9f * widest);
     float p1 = GetPercentInRect_(pImage, w, h, 0, x1, 0, h / 4);

@@ -289,6 +289,35 @@ TEST_F(BandTest, CornerOptionDrawsTheUnshiftedTopEdgeAndNeverRowMinusOne)
     EXPECT_EQ(buf[30], 128);
 }
 
+TEST_F(BandTest, CornerLimitsAreSinglePrecision)
+{
+    // Height 140/13: 1.3 x height is 14.0 in single precision (14.0000001 in
+    // double), so column 14 on the left and column xe - 14 = 16 on the right
+    // lie outside the corners. Top line on row 6: corner columns draw rows
+    // 5, 6, 7, the others rows 4, 5.
+    row.m_fCharHeight = 140.0f / 13.0f;
+    struct Case {
+        const char* name;
+        int left, right;
+        int lastCorner, firstPlain;  // columns on either side of the limit
+    };
+    const Case cases[] = {
+        {"left corner", 1, 0, 13, 14},
+        {"right corner", 0, 1, 17, 16},
+    };
+    for (const Case& c : cases) {
+        util.ClearTempOnTopLeft = c.left;
+        util.ClearTempOnTopRight = c.right;
+        Image band(40, 20, 255);
+        util.CutBaseLine_ClearLineToolong(row, 0.0f, CPoint(0, 12), 0.0f, CPoint(0, 6), 0, 30, 128, 100, band.data(),
+                                          40, 20);
+        EXPECT_EQ(band.at(c.lastCorner, 7), 128) << c.name;
+        EXPECT_EQ(band.at(c.lastCorner, 4), 255) << c.name;
+        EXPECT_EQ(band.at(c.firstPlain, 7), 255) << c.name;
+        EXPECT_EQ(band.at(c.firstPlain, 4), 128) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Polygonal base lines
 

@@ -147,6 +147,26 @@ TEST_F(LookAlikeTest, ZeroOrD)
     EXPECT_EQ(r, 'O');
 }
 
+TEST_F(LookAlikeTest, ZeroOrDMeasuresTheStrokeOverInclusiveBounds)
+{
+    // 15 x 15: the left stroke is 6 wide on rows 5..10, 4 wide elsewhere.
+    // The stroke is measured over columns 0..5 and rows 5..10 (w/3 = 5 and
+    // 2h/3 = 10 included): dx = 6, corner width trunc(0.9 x 6) = 5, so the
+    // corners (rows 0..2 and 11..14, columns 0..4) are 80 % ink: no 'D'.
+    // Stopping before column 5 and row 10 would give dx = 5, corner width 4
+    // and full corners.
+    Image img(15, 15, 0);
+    img.Fill(0, 0, 3, 14, 1);
+    img.Fill(0, 5, 5, 10, 1);
+    char r = '0';
+    EXPECT_TRUE(util.is_0_D_TX(img.data(), 15, 15, r));
+    EXPECT_EQ(r, '0');
+    // A stroke of 5 on those rows: dx = 5, corner width 4, full corners.
+    img.Fill(5, 5, 5, 10, 0);
+    EXPECT_TRUE(util.is_0_D_TX(img.data(), 15, 15, r));
+    EXPECT_EQ(r, 'D');
+}
+
 TEST_F(LookAlikeTest, EightOrBFromTheLeftProfile)
 {
     // 12 x 20 images whose row y has ink from column first[y] on; rows 6..14
