@@ -260,8 +260,9 @@ int CImageUtility::Krio_Doskeleton(unsigned char* pContainer, CRect& rect)
     int H = rect.bottom - rect.top + 1;
     if (W >= 198 || H >= 198)
         return 0;
+    // An empty box holds no ink: the pass changes nothing.
     if (W < 1 || H < 1)
-        return 0;
+        return 1;
 
     // Unchanged copy inside a one-pixel frame of background.
     int PW = W + 2;

@@ -254,10 +254,9 @@ bool CImageUtility::Krio_TinhGocNghieng(float& fSlope, BorderPoint* pPoints, int
     (void)nUnused2;
     int W = rect.right - rect.left + 1;
     int H = rect.bottom - rect.top;
-    if (W < 1 || H < 0)
-        return false;
     int sizeRect = (H + 1) * W;
-    std::vector<unsigned char> grid((size_t)sizeRect, 0);
+    // A degenerate rectangle has no cells: every point then fails the check below.
+    std::vector<unsigned char> grid((size_t)(sizeRect > 0 ? sizeRect : 0), 0);
     for (int i = 0; i < n; i++) {
         int row = pPoints[i].y - rect.top;
         int col = pPoints[i].x - rect.left;

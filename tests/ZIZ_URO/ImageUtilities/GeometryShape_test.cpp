@@ -195,6 +195,14 @@ TEST_F(ShapeTest, ThinningPassOfASolidBlock)
     EXPECT_EQ(util.Krio_Doskeleton(big.data(), wide), 0);
     EXPECT_EQ(wide.right, 197);
     EXPECT_EQ(big[0], 1);
+
+    // An empty box is small enough: the pass runs over nothing and succeeds.
+    unsigned char untouched = 1;
+    CRect none(5, 5, 4, 9);
+    EXPECT_EQ(util.Krio_Doskeleton(&untouched, none), 1);
+    EXPECT_EQ(none.left, 5);
+    EXPECT_EQ(none.right, 4);
+    EXPECT_EQ(untouched, 1);
 }
 
 TEST_F(ShapeTest, StrokeWidthOfVerticalBars)

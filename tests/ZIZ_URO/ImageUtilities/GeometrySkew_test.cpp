@@ -236,4 +236,16 @@ TEST_F(SkewTest, BorderPointOutsideTheBoxStops)
                  "pos>=0 && pos < sizeRect");
 }
 
+TEST_F(SkewTest, BorderPointsOfAnInvertedBoxStop)
+{
+    // A box with its bottom above its top has no cell for any point.
+    BorderPoint pt = {5, 5};
+    float slope = 7.0f;
+    EXPECT_DEATH(util.Krio_TinhGocNghieng(slope, &pt, 1, CRect(0, 10, 29, 8), 0, 0), "pos>=0 && pos < sizeRect");
+    EXPECT_DEATH(util.Krio_TinhGocNghieng(slope, &pt, 1, CRect(10, 0, 8, 40), 0, 0), "pos>=0 && pos < sizeRect");
+    // Without points there is nothing to check and no slope.
+    EXPECT_FALSE(util.Krio_TinhGocNghieng(slope, nullptr, 0, CRect(10, 0, 8, 40), 0, 0));
+    EXPECT_EQ(slope, 7.0f);
+}
+
 } // namespace
