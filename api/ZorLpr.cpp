@@ -125,9 +125,11 @@ int CZorLpr::RunLPR(const unsigned char* frame, int width, int height, _tagZorLp
         result = 0;
         continue;
       }
+      // The frame step rescales the region after the tracker has made its
+      // sizes even, so the bound applies to the even sizes.
       const double s = roi.scale;
-      if (!(s > 0.0) || !std::isfinite(s) || ScaledSide(w, s) > kMaxScaledSide ||
-          ScaledSide(h, s) > kMaxScaledSide) {
+      if (!(s > 0.0) || !std::isfinite(s) || ScaledSide(w & ~1, s) > kMaxScaledSide ||
+          ScaledSide(h & ~1, s) > kMaxScaledSide) {
         std::printf("error: Wrong Scaling (%.6lf)\n", s);
         result = 0;
         continue;

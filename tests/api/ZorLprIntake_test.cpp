@@ -110,6 +110,27 @@ TEST_F(IntakeTest, RefusesScalesThatAreNotUsable) {
   EXPECT_EQ(result, 1);
   ASSERT_EQ(Get().locateCalls.size(), 1u);
   EXPECT_EQ(Get().locateCalls[0].width, 32767);
+
+  // The bound holds for the sizes the frame step rescales, which the tracker
+  // has made even: 101 x 3 runs as 100 x 2, while 102 is too wide.
+  const struct {
+    _tagZorLprRoi roi;
+    int result;
+    const char* line;
+  } odd[] = {
+      {{0, 0, 101, 3, 327.67}, 1, ""},
+      {{0, 0, 3, 101, 327.67}, 1, ""},
+      {{0, 0, 102, 3, 327.67}, 0, "error: Wrong Scaling (327.670000)\n"},
+  };
+  for (const auto& c : odd) {
+    stagescript::Reset();
+    CZorLpr oddLpr;
+    Load(oddLpr);
+    _tagZorLprParam q = Param(7, {c.roi});
+    EXPECT_EQ(Run(oddLpr, FullHd().data(), 1920, 1080, &q, &result), c.line);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(Get().trackCalls.size(), static_cast<size_t>(c.result));
+  }
 }
 
 TEST_F(IntakeTest, OddRegionIsProcessedEven) {
