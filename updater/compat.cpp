@@ -131,9 +131,10 @@ int check_update_compatibility(const char* path, char msg[COMPAT_MSG_LEN])
     size_t n = strlen(text);
     if (n > 0)
         text[--n] = '\0';  // the newline
-    // An empty text names no sensor.
+    // The text is matched against the start of each name, so an empty text
+    // (no file, or only the newline) takes the first name's rule.
     for (const SensorRule& s : kSensorRules) {
-        if (n == 0 || strncmp(text, s.name, n) != 0)
+        if (strncmp(text, s.name, n) != 0)
             continue;
         if (version_before(v, 7, s.build))
             return fail_text(msg, -16, s.message);

@@ -472,10 +472,23 @@ char* env_get_value(const char* name)
 {
     if (not_loaded() || !name)
         return nullptr;
-    char *entry, *entry_end, *list_end;
-    if (!find_entry(name, &entry, &entry_end, &list_end) || !entry)
-        return nullptr;
-    return env_name_match(name, entry);
+    // Walk the entries up to the first match; an entry reached before it
+    // that runs off the data area makes the environment unterminated.
+    char* const end = environment.data + ENV_DATA_SIZE;
+    for (char* env = environment.data; env < end;) {
+        if (*env == '\0')
+            return nullptr;
+        char* nxt = env;
+        while (nxt < end && *nxt != '\0')
+            ++nxt;
+        if (nxt >= end)
+            break;
+        if (char* value = env_name_match(name, env))
+            return value;
+        env = nxt + 1;
+    }
+    fprintf(stderr, "## Error: environment not terminated\n");
+    return nullptr;
 }
 
 int env_set_value(const char* name, const char* value)
@@ -526,12 +539,23 @@ int hs_printenv(void)
 {
     if (not_loaded())
         return -1;
-    char *entry, *entry_end, *list_end;
-    if (!find_entry(nullptr, &entry, &entry_end, &list_end))
-        return -1;
-    for (char* env = environment.data; *env; env += strlen(env) + 1)
+    // Entries are printed as they are walked; an entry that runs off the data
+    // area ends the listing with the error.
+    char* const end = environment.data + ENV_DATA_SIZE;
+    for (char* env = environment.data; env < end;) {
+        if (*env == '\0')
+            return 0;
+        char* nxt = env;
+        while (nxt < end && *nxt != '\0')
+            ++nxt;
+        if (nxt >= end)
+            break;
         printf("%s\n", env);
-    return 0;
+        env = nxt + 1;
+    }
+    fflush(stdout);
+    fprintf(stderr, "## Error: environment not terminated\n");
+    return -1;
 }
 
 char* env_load_and_get(const char* name)

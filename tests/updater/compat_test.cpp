@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 
 using namespace simboard;
@@ -73,7 +74,13 @@ TEST(Compatibility, RulesInTheirOrder)
         {"lvds not imx385", ver(43, 7, 0, 71), d, sensor("imx385_lvds\n"), 0, ""},
         {"lvds old", ver(43, 7, 0, 70), d, sensor("imx385_lvds\n"), -16, "imx385_lvds Sensor version must >= 7.0.71\n"},
         {"prefix picks first", ver(43, 7, 0, 64), d, sensor("imx3\n"), -16, "imx327 Sensor version must >= 7.0.65\n"},
-        {"empty sensor", ver(43, 7, 0, 10), d, sensor(""), 0, ""},
+        {"unknown sensor", ver(43, 7, 0, 10), d, sensor("gc2053\n"), 0, ""},
+        // An empty text is the start of every name: the first rule decides.
+        {"empty sensor", ver(43, 7, 0, 64), d, sensor(""), -16, "imx327 Sensor version must >= 7.0.65\n"},
+        {"no sensor file", ver(43, 7, 0, 64), d, [](Board& b) { std::remove(b.path("/tmp/sensor_type").c_str()); },
+         -16, "imx327 Sensor version must >= 7.0.65\n"},
+        {"no sensor file, new enough", ver(43, 7, 0, 65), d,
+         [](Board& b) { std::remove(b.path("/tmp/sensor_type").c_str()); }, 0, ""},
         {"downgrade", ver(43, 7, 0, 90), date(2024, 1, 9),
          [](Board& b) { env_with(b, {}, "fs1=name:fs1\tver:0x2b070046\tsize:1\tdate:0x07e8010a "); }, -16,
          "The time of update_firmware[2024.1.9] < cur_firmware[2024.1.10]\n"},
@@ -138,6 +145,8 @@ TEST(Compatibility, RulesInTheirOrder)
         SCOPED_TRACE(c.what);
         Board b;
         env_with(b, {});
+        // A sensor without a rule of its own, unless the case says otherwise.
+        b.write_file("/tmp/sensor_type", "gc2053\n");
         if (c.setup)
             c.setup(b);
         b.write_bytes("/dev/shm/updateFM.bin", make_package({{UPFW_SLOT_FS, pattern(2048, 1), c.version, c.date}}));

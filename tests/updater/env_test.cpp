@@ -238,6 +238,43 @@ TEST_F(EnvTest, UnterminatedAndUnloadedEnvironmentsFailCleanly)
                                    "## Error: environment not loaded\n");
 }
 
+TEST_F(EnvTest, LookUpAndPrintWalkUpToTheUnterminatedEntry)
+{
+    // Two good entries, then one that runs to the end of the data area.
+    Bytes img = board.read_bytes("/dev/mtd1");
+    std::fill(img.begin() + 5, img.begin() + 0x40000, 'x');
+    const std::string head("a=1\0b=2\0", 8);
+    std::copy(head.begin(), head.end(), img.begin() + 5);
+    uint32_t crc = zcrc(img.data() + 5, ENV_DATA_SIZE);
+    for (int i = 0; i < 4; ++i)
+        img[i] = static_cast<unsigned char>(crc >> (8 * i));
+    img[4] = 50;
+    board.write_bytes("/dev/mtd1", img);
+    ASSERT_EQ(env_load(), 0);
+
+    CaptureStderr();
+    EXPECT_EQ(value("a"), "1");
+    EXPECT_EQ(value("b"), "2");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    CaptureStderr();
+    EXPECT_EQ(env_get_value("c"), nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "## Error: environment not terminated\n");
+
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(hs_printenv(), -1);
+    EXPECT_EQ(GetCapturedStdout(), "a=1\nb=2\n");
+    EXPECT_EQ(GetCapturedStderr(), "## Error: environment not terminated\n");
+
+    // A change is still refused: the end of the list cannot be found.
+    CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(env_set_value("a", "3"), -1);
+    EXPECT_EQ(errno, EINVAL);
+    GetCapturedStderr();
+    EXPECT_EQ(board.read_bytes("/dev/mtd1"), img);
+}
+
 TEST_F(EnvTest, LoadFailures)
 {
     // The copy's only erase block is bad.

@@ -221,6 +221,28 @@ TEST(UpdateSim, BootTextsAndBootLoaderPlan)
     }
 }
 
+TEST(UpdateSim, OverlongBootTextEndsTheUpdateBeforeAnyFlashWrite)
+{
+    Board b;
+    EnvCopy env;
+    env.entries = Board::default_env();
+    std::string args = std::string(kBootargs) + " ";
+    args += std::string(513 - args.size(), 'q');
+    env.entries[0] = "bootargs=" + args;
+    b.write_env(0, env);
+    b.write_env(1, env);
+    Install in;
+    b.write_bytes("/dev/shm/updateFM.bin", in.package());
+    RunResult r = update(b, {"-u"});
+    EXPECT_EQ(r.status, 252) << r.out << r.err;
+    Log log = result_log(b);
+    EXPECT_EQ(log.code, "-4\n");
+    EXPECT_EQ(log.message, "update ptb partition faild!\n");
+    EXPECT_NE(r.err.find("flprog_get_part_table faild!\n"), std::string::npos);
+    EXPECT_EQ(b.command_log(), "");
+    EXPECT_EQ(printenv(b)["bootargs"], args);
+}
+
 TEST(UpdateSim, BadBlockInTheKernelPartitionIsSkipped)
 {
     Board b;
