@@ -12,7 +12,8 @@ void ConvertMatToByteArray(cv::Mat mat, unsigned char*& pData)
 {
     delete[] pData;
     pData = nullptr;
-    if (mat.dims != 2 || mat.depth() != CV_8U) return;
+    // Only 8-bit samples (signed or unsigned) are copied as bytes.
+    if (mat.dims != 2 || (mat.depth() != CV_8U && mat.depth() != CV_8S)) return;
     int nRows = mat.rows;
     int nCols = mat.cols;
     int nChannels = mat.channels();

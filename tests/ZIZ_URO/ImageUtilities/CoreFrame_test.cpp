@@ -163,6 +163,33 @@ TEST(CoreFrame, ConvertMatThreeChannelsKeepsTheStep)
     delete[] p;
 }
 
+TEST(CoreFrame, ConvertMatSignedBytesAreCopiedLikeUnsigned)
+{
+    // Signed 8-bit samples are 8-bit too: copied byte for byte, 1 channel
+    // packed and 3 channels with the matrix step.
+    cv::Mat grey(4, 6, CV_8SC1);
+    cv::Mat colour(3, 5, CV_8SC3);
+    for (int y = 0; y < grey.rows; y++)
+        for (int x = 0; x < grey.cols; x++) grey.at<signed char>(y, x) = (signed char)(x - 10 * y);
+    for (int y = 0; y < colour.rows; y++)
+        for (int x = 0; x < colour.cols; x++) colour.at<cv::Vec3b>(y, x) = cv::Vec3b(x, 200 + y, 128);
+
+    cv::Mat gView = grey(cv::Rect(1, 1, 3, 2));
+    unsigned char* p = nullptr;
+    ConvertMatToByteArray(gView, p);
+    ASSERT_NE(nullptr, p);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++) EXPECT_EQ(gView.ptr<unsigned char>(y)[x], p[y * 3 + x]);
+
+    cv::Mat cView = colour(cv::Rect(2, 0, 3, 3));
+    size_t step = cView.step[0];
+    ConvertMatToByteArray(cView, p);
+    ASSERT_NE(nullptr, p);
+    for (int y = 0; y < 3; y++)
+        for (int b = 0; b < 9; b++) EXPECT_EQ(cView.ptr<unsigned char>(y)[b], p[y * step + b]);
+    delete[] p;
+}
+
 TEST(CoreFrame, ConvertMatOtherLayoutsGiveNull)
 {
     for (int type : {CV_8UC2, CV_8UC4, CV_16UC1, CV_16UC3, CV_32FC1}) {
