@@ -169,9 +169,10 @@ bool CLocatePlate::FindGoodPlate_RI_New(WordImgArr& lines, ArrayGroupCharacter& 
         cur = Q;
         accepted = true;
       }
-      if (accepted) break;
+      // A start member with no later member ends the scan; otherwise the
+      // next member starts again on an emptied line.
+      if (accepted || start >= s - 1) break;
       start++;
-      if (start >= s - 1) break;
     }
 
     // Left scan, towards the line's start.

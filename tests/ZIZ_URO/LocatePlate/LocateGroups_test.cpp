@@ -1,6 +1,8 @@
 // Text lines, plate groups, member errors and the widening for segmentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -255,6 +257,53 @@ TEST(FindGoodPlate, LinesSideBySideJoinIntoATwoLineGroup) {
   EXPECT_EQ(g.m_nLeft, 0);
   EXPECT_EQ(g.m_nRight, 131);
   EXPECT_FLOAT_EQ(g.m_fMaxLineHeight, 20.0f);
+}
+
+// Lines built by hand: every id in the given order, box and height from the members.
+void SetLine(WordImg& line, const std::vector<RegionObj>& regions, const std::vector<unsigned>& ids) {
+  line.m_arrID.SetSize(0);
+  line.m_arrRect.SetSize(0);
+  line.m_byFlag = 0;
+  line.m_fCharWidth = 0.0f;
+  line.m_fLineExtra = 0.0f;
+  line.m_nLineExtra1 = line.m_nLineExtra2 = 0;
+  line.m_nLeft = line.m_nTop = INT_MAX;
+  line.m_nRight = line.m_nBottom = INT_MIN;
+  float sum = 0.0f;
+  for (unsigned id : ids) {
+    const RegionObj& r = regions[id];
+    line.m_arrID.Add(id);
+    sum += static_cast<float>(r.m_nBottom - r.m_nTop);
+    line.m_nLeft = std::min<int>(line.m_nLeft, r.m_nLeft);
+    line.m_nRight = std::max<int>(line.m_nRight, r.m_nRight);
+    line.m_nTop = std::min<int>(line.m_nTop, r.m_nTop);
+    line.m_nBottom = std::max<int>(line.m_nBottom, r.m_nBottom);
+  }
+  line.m_fCharHeight = sum / static_cast<float>(ids.size());
+}
+
+TEST(FindGoodPlate, InnerScanRestartsWithAnEmptyLine) {
+  // Triple P, M, N (ids 1..3) whose members never relate (M and N are too low
+  // against the mean height 18). The inner scan tries every start member in
+  // turn; member 4 starts the line (its left is P's) but nothing follows it,
+  // so the scan moves on to the last member and empties the line again. With
+  // the line empty, the left and right neighbours (ids 0 and 5) lie beyond the
+  // gap allowance, the rebuilt line holds nothing and the line is dropped.
+  std::vector<RegionObj> regions = {
+      Region(60, 0, 10, 20),   // left neighbour
+      Region(100, 0, 10, 40),  // P
+      Region(120, 0, 10, 8),   // M
+      Region(140, 0, 10, 8),   // N
+      Region(100, 0, 10, 80),  // starts on P's left edge, relates to nothing
+      Region(160, 0, 10, 20),  // right neighbour
+  };
+  Locator t(regions);
+  WordImgArr lines;
+  lines.SetSize(1);
+  SetLine(lines[0], regions, {0, 1, 2, 3, 4, 5});
+  EXPECT_FALSE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  EXPECT_EQ(lines.GetSize(), 0);
+  EXPECT_EQ(t.lp.m_arrGroups.GetSize(), 0);
 }
 
 TEST(FindGoodPlate, ManyCharactersWithoutOneRowKeepsOnlyTheBest) {
