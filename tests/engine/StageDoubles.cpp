@@ -116,8 +116,8 @@ void CMultiObjectTracker2::SetTrackingArea_MultiRoi(std::vector<cv::Rect>& rois)
   }
 }
 
-int CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& readings, int roiIndex,
-                                  cv::Mat& grey, unsigned char* colour, int pixelFormat) {
+void CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& readings, int roiIndex,
+                                   cv::Mat& grey, unsigned char* colour, int pixelFormat) {
   if (Get().throwInDo) CV_Error(cv::Error::StsError, "scripted failure");
   stagescript::TrackCall call;
   call.readings = readings;
@@ -132,7 +132,6 @@ int CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& readings, int
     for (const qelLPRDetectResult& r : Get().reports.front()) m_vecResult.push_back(r);
     Get().reports.pop_front();
   }
-  return 1;
 }
 
 int CMultiObjectTracker2::PrepareCalcSpeed_v1p3(float cameraHeight, int row1, float distance1,
