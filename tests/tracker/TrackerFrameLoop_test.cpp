@@ -90,6 +90,31 @@ TEST(TrackerFrameLoop, StandingPlateWithChangingTextIsReportedAtFiveTimesFps) {
   EXPECT_EQ(left[0].m_nItemCount, 56);
 }
 
+TEST(TrackerFrameLoop, StandstillComparesTheSecondSightingWithTheNewest) {
+  struct Case {
+    int x0, x1;      // the first two sightings; all later ones stand at 100
+    int reportedAt;  // sighting that reports standing
+  };
+  // Boxes 30 pixels apart overlap by 0.6 only.
+  const Case cases[] = {{130, 100, 35}, {100, 130, 36}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x1);
+    Scene scene;
+    for (int i = 0; i < c.reportedAt; ++i) {
+      const int x = i == 0 ? c.x0 : i == 1 ? c.x1 : 100;
+      const std::vector<qelLPRDetectResult> got =
+          scene.Step({Reading(i % 2 ? "12A3456" : "12B3456", x, 200, 120, 40)});
+      if (i + 1 < c.reportedAt) {
+        ASSERT_TRUE(got.empty()) << i;
+        continue;
+      }
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].m_nReason, 2);
+      EXPECT_EQ(got[0].m_nItemCount, c.reportedAt);
+    }
+  }
+}
+
 TEST(TrackerFrameLoop, MovingPlateIsNotTakenAsStanding) {
   Scene scene;
   // One pixel per frame: boxes 33 frames apart overlap by about half.
@@ -129,6 +154,35 @@ TEST(TrackerFrameLoop, PlatePredictedOnePixelOutsideLeavesAtOnce) {
     EXPECT_EQ(got[0].m_nItemCount, 2);
     EXPECT_EQ(got[0].m_nX, c.lastX);  // two sightings: the second is chosen
     EXPECT_EQ(got[0].m_strText, "12A3456");
+  }
+}
+
+TEST(TrackerFrameLoop, PredictedBoxIsRoundedToNearestHalfToEven) {
+  struct Case {
+    int prevX, lastX, gap, width;
+    bool leaves;
+  };
+  // Region 640 wide; the next box starts at lastX + (lastX - prevX) / gap.
+  const Case cases[] = {
+      {539, 540, 2, 100, false},  // 540.5 -> 540, ends at 640
+      {538, 539, 2, 101, true},   // 539.5 -> 540, ends at 641
+      {540, 539, 2, 101, false},  // 538.5 -> 538
+      {537, 540, 4, 100, true},   // 540.75 -> 541
+      {543, 540, 4, 100, false},  // 539.25 -> 539
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(cv::format("%d -> %d over %d frames, width %d", c.prevX, c.lastX, c.gap, c.width));
+    Scene scene;
+    EXPECT_TRUE(scene.Step({Reading("12A3456", c.prevX, 200, c.width, 40)}).empty());
+    EXPECT_TRUE(scene.Idle(c.gap - 1).empty());
+    const std::vector<qelLPRDetectResult> got =
+        scene.Step({Reading("12A3456", c.lastX, 200, c.width, 40)});
+    if (!c.leaves) {
+      EXPECT_TRUE(got.empty());
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].m_nReason, 1);
   }
 }
 
