@@ -30,23 +30,6 @@ float SizeFit(const CRect& r, float H, float W)
     return 3 * fabsf(1 - (h + 1) / (H + 1)) + 0.2 * fabsf(1 - (w + 1) / (W + 1));
 }
 
-// A fresh text line: empty box, extra fields 0.
-void ResetLine(WordImg& line)
-{
-    line.m_arrID.RemoveAll();
-    line.m_arrRect.RemoveAll();
-    line.m_fCharHeight = 0.0f;
-    line.m_fCharWidth = 0.0f;
-    line.m_fLineExtra = 0.0f;
-    line.m_nLineExtra1 = 0;
-    line.m_nLineExtra2 = 0;
-    line.m_nLeft = INT_MAX;
-    line.m_nTop = INT_MAX;
-    line.m_nRight = INT_MIN;
-    line.m_nBottom = INT_MIN;
-    line.m_byFlag = 0;
-}
-
 } // namespace
 
 bool CImageUtility::Krio_isOnePlate(CCharacterObjArr& rowU, CCharacterObjArr& rowL, int minU, int maxU, int minL,
@@ -429,7 +412,7 @@ int CImageUtility::FindGroupCharHaveAllInfor_Angle(CCharacterObjArr& row, float 
             continue;
         taken[i] = 1;
         WordImg line;
-        ResetLine(line);
+        line.Reset();
         line.AddRectToGroup((unsigned)i, 0, row[i].GetRect());
 
         // Objects that overlap a member, with the member they overlap.
@@ -495,7 +478,7 @@ int CImageUtility::FindGroupCharHaveAllInfor_Angle(CCharacterObjArr& row, float 
             if (!(SizeFit(rcJ, H, W) < SizeFit(rcM, H, W)))
                 continue;
             if (k < 2) {
-                ResetLine(line);
+                line.Reset();
                 line.AddRectToGroup((unsigned)j, 0, rcJ);
             } else {
                 line.m_arrRect[nMember] = rcJ;

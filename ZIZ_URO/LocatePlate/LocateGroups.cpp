@@ -15,21 +15,6 @@ inline int RW(const RegionObj& r) { return r.m_nRight - r.m_nLeft; }
 inline int RH(const RegionObj& r) { return r.m_nBottom - r.m_nTop; }
 inline CRect RectOf(const RegionObj& r) { return CRect(r.m_nLeft, r.m_nTop, r.m_nRight, r.m_nBottom); }
 
-void ResetLine(WordImg& w) {
-  w.m_arrID.SetSize(0);
-  w.m_arrRect.SetSize(0);
-  w.m_fCharHeight = 0.0f;
-  w.m_fCharWidth = 0.0f;
-  w.m_fLineExtra = 0.0f;
-  w.m_nLineExtra1 = 0;
-  w.m_nLineExtra2 = 0;
-  w.m_nLeft = INT_MAX;
-  w.m_nRight = INT_MIN;
-  w.m_nTop = INT_MAX;
-  w.m_nBottom = INT_MIN;
-  w.m_byFlag = 0;
-}
-
 // Adds a member to the rebuilt line: running height, id and box.
 void AddMember(WordImg& w, const RegionObj& r, DWORD id) {
   float n = static_cast<float>(w.m_arrID.GetSize());
@@ -131,7 +116,7 @@ bool CLocatePlate::FindGoodPlate_RI_New(WordImgArr& lines, ArrayGroupCharacter& 
       continue;
     }
     int weight = 0;
-    ResetLine(W);
+    W.Reset();
 
     // Inner scan over the triple's span.
     int start = -1;
@@ -143,7 +128,7 @@ bool CLocatePlate::FindGoodPlate_RI_New(WordImgArr& lines, ArrayGroupCharacter& 
       }
     }
     while (start >= 0 && start < s) {
-      ResetLine(W);
+      W.Reset();
       const RegionObj& R = member(start);
       if (R.m_nLeft == P.m_nLeft) {
         W.m_byFlag = R.m_byAux2;

@@ -1,5 +1,6 @@
 #include "ObjectDefine.h"
 
+#include <climits>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -234,6 +235,21 @@ WordImg& WordImg::operator=(const WordImg& src) {
   m_nLineExtra1 = src.m_nLineExtra1;
   m_nLineExtra2 = src.m_nLineExtra2;
   return *this;
+}
+
+void WordImg::Reset() {
+  m_arrID.RemoveAll();
+  m_arrRect.RemoveAll();
+  m_fCharHeight = 0.0f;
+  m_fCharWidth = 0.0f;
+  m_fLineExtra = 0.0f;
+  m_nLineExtra1 = 0;
+  m_nLineExtra2 = 0;
+  m_nLeft = INT_MAX;
+  m_nRight = INT_MIN;
+  m_nTop = INT_MAX;
+  m_nBottom = INT_MIN;
+  m_byFlag = 0;
 }
 
 void WordImg::AddRectToGroup(unsigned int id, int, CRect rect) {

@@ -188,6 +188,9 @@ class WordImg {
 
   WordImg& operator=(const WordImg& src);
 
+  // Starts the line afresh: both lists empty, the empty box, the other fields 0.
+  void Reset();
+
   // Adds one member: updates the running means, inserts (id, rect) before the
   // first member with a greater left edge and grows the box. The int is unused.
   void AddRectToGroup(unsigned int id, int, CRect rect);

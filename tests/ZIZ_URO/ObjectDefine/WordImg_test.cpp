@@ -156,3 +156,26 @@ TEST(SegmentText, ArrayMadeRecordsHoldTheDefaults) {
 }
 
 }  // namespace
+
+TEST(WordImg, ResetEmptiesTheListsAndTheBox) {
+  WordImg line;
+  line.AddRectToGroup(3, 0, CRect(10, 5, 20, 25));
+  line.m_fLineExtra = 1.5f;
+  line.m_nLineExtra1 = 7;
+  line.m_byFlag = 1;
+  line.Reset();
+  EXPECT_EQ(line.m_arrID.GetSize(), 0);
+  EXPECT_EQ(line.m_arrRect.GetSize(), 0);
+  EXPECT_EQ(line.m_fCharHeight, 0.0f);
+  EXPECT_EQ(line.m_fLineExtra, 0.0f);
+  EXPECT_EQ(line.m_nLineExtra1, 0);
+  EXPECT_EQ(line.m_byFlag, 0);
+  EXPECT_EQ(line.m_nLeft, INT_MAX);
+  EXPECT_EQ(line.m_nRight, INT_MIN);
+  EXPECT_EQ(line.m_nTop, INT_MAX);
+  EXPECT_EQ(line.m_nBottom, INT_MIN);
+  // The step of 20 survives: the line grows again as a new one would.
+  line.AddRectToGroup(4, 0, CRect(1, 2, 3, 4));
+  EXPECT_EQ(line.m_arrID.m_nGrowBy, 20);
+  EXPECT_EQ(line.m_nLeft, 1);
+}
