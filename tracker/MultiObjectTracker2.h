@@ -28,7 +28,7 @@ class CMultiObjectTracker2 {
   struct SItem {
     qelLPRDetectResult m_det;  // box, repaired text, time text, plate crop
     int m_nFrame = 0;          // the region's frame number of the sighting
-    bool m_bWellFormed = false;  // at least two class digits and a usage code
+    bool m_bWellFormed = false;  // class digits: 2+ (older loops: exactly 2), and a usage code
     std::string m_strRegion;   // normalised region code or empty
     std::string m_strClass;    // class digits
     std::string m_strUsage;    // normalised usage code or empty
@@ -161,6 +161,45 @@ class CMultiObjectTracker2 {
   static void ConvertYUV2BGR_v1p3(cv::Mat& grey, unsigned char* colour, int format,
                                   cv::Rect_<int> box, cv::Mat& out);
 
+  // Older two-call loop for the single tracking area: Do files one frame's
+  // detections (counting the frame; the items keep the detections' own
+  // plate images), GetResult then decides the reports. GetResult returns the
+  // reason of the last report it made (1 for a report forced by
+  // m_isLastFrame), 0 when it made none.
+  void Do(std::vector<qelLPRDetectResult>& detections);
+  int GetResult();
+  // The same for region roi of the list set by SetTrackingArea_MultiRoi; a
+  // roi outside the list does nothing (GetResult_v1p2 gives 0).
+  void Do_v1p2(std::vector<qelLPRDetectResult>& detections, int roi);
+  int GetResult_v1p2(int roi);
+
+  // Votes region, class and usage over items first to last (both included,
+  // walked by step, +1 or -1), picks the sighting closest to the voted text
+  // and appends the record to m_vecResult. A range outside the history does
+  // nothing.
+  void Voting(std::vector<SItem>& items, int first, int last, int step);
+  // Copies box, time text and plate image of the item, walked from first to
+  // last by step, whose text is nearest to the record's text (the earlier
+  // in walking order on equal distance; item 0 when none has a text).
+  void SelectBestSnapshot2(std::vector<SItem>& items, qelLPRDetectResult& record, int first,
+                           int last, int step);
+  // Levenshtein distance: insertion, deletion and substitution cost 1.
+  static int Util_CalcEditDistance(const std::string& a, const std::string& b);
+
+  // Multi-object pipeline: one frame of detection boxes with their plate
+  // texts, images and time texts (all of the same length; otherwise the
+  // frame is ignored). Tracks that leave the tracking area or stay unseen
+  // too long are merged into a track of the same serial or reported in
+  // m_vecResult.
+  void Track(const std::vector<cv::Rect_<float> >& boxes, const std::vector<std::string>& texts,
+             const std::vector<cv::Mat>& images, const std::vector<std::string>& times);
+  // Appends a copy of every track of the pipeline.
+  void CopyTrackedInfo(std::vector<STrackInfo>& out);
+  // Appends a copy of every per-key smoother, in key order.
+  void CopyTrackedInfo2(std::vector<STrackInfo2>& out);
+  // Draws nothing.
+  void DrawResult(cv::Mat& image);
+
  private:
   static const int kRowCount = 2160;
 
@@ -173,6 +212,31 @@ class CMultiObjectTracker2 {
                       unsigned char* colour, int format);
   void BuildReport(const std::string& key, std::vector<SItem>& items, int roi, int reason,
                    int format, qelLPRDetectResult& record);
+
+  // Older loops.
+  void FileOlderDetections(std::vector<qelLPRDetectResult>& detections, int frame, int roi);
+  void UpdateOlderSmoother(const std::string& key, std::vector<SItem>& items);
+  int DecideOlderReports(int roi);
+  void VoteInTravelOrder(std::vector<SItem>& items);
+
+  // Multi-object pipeline, in the order Track runs them.
+  void PredictNewLocationOfTracks();
+  void AssignmentDetectionToTrack(const std::vector<cv::Rect_<float> >& boxes);
+  void UpdateAssignedTracks(const std::vector<cv::Rect_<float> >& boxes,
+                            const std::vector<std::string>& texts,
+                            const std::vector<cv::Mat>& images,
+                            const std::vector<std::string>& times);
+  void UpdateUnassignedTracks();
+  void DeleteLostTracks();
+  void CreateNewTracks(const std::vector<cv::Rect_<float> >& boxes,
+                       const std::vector<std::string>& texts, const std::vector<cv::Mat>& images,
+                       const std::vector<std::string>& times);
+  void SaveTrajectory();
+  void ConfigureKalmanFilter(STrackInfo& track);
+  void TerminateTrack(size_t index);
+  void DecomposeVoting(STrackInfo& track);
+  void Election(STrackInfo& track);
+  void SelectBestSnapshot(STrackInfo& track, const std::string& text);
 
   int m_nFrameCount;  // frame counter of the older single-area loop
 
