@@ -2,6 +2,7 @@
 #include "StageScript.h"
 
 #include <cstdio>
+#include <string>
 
 #include "MultiObjectTracker2.h"
 #include "Segmentation.h"
@@ -15,11 +16,13 @@ Script& Get() {
 }
 
 void Reset() {
-  const int locators = Get().locatorsAlive;
-  const int segmentations = Get().segmentationsAlive;
+  const Script kept = Get();
   Get() = Script();
-  Get().locatorsAlive = locators;
-  Get().segmentationsAlive = segmentations;
+  Get().locatorsAlive = kept.locatorsAlive;
+  Get().segmentationsAlive = kept.segmentationsAlive;
+  Get().trackersAlive = kept.trackersAlive;
+  Get().locator = kept.locator;
+  Get().segmentation = kept.segmentation;
 }
 
 qelLPRDetectResult Report(const std::string& text, int x, int y, int width, int height) {
@@ -40,7 +43,10 @@ using stagescript::Get;
 // ---- locator ---------------------------------------------------------------
 
 // The doubles leave the stages' own members alone: the engine reads none of them.
-CLocatePlate::CLocatePlate() { ++Get().locatorsAlive; }
+CLocatePlate::CLocatePlate() {
+  ++Get().locatorsAlive;
+  Get().locator = this;
+}
 
 CLocatePlate::~CLocatePlate() { --Get().locatorsAlive; }
 
@@ -69,18 +75,34 @@ bool CLocatePlate::DetectText(CArray<TextRawRegion, TextRawRegion&>& out, unsign
 
 // ---- segmentation ----------------------------------------------------------
 
-CSegmentation::CSegmentation() : m_nInvertHint(-1) { ++Get().segmentationsAlive; }
+// The segmentation owns the parameter record, which the engine's parameter
+// override writes.
+CSegmentation::CSegmentation() : m_pImageUtility(new CImageUtility()), m_nInvertHint(-1) {
+  ++Get().segmentationsAlive;
+  Get().segmentation = this;
+}
 
-CSegmentation::~CSegmentation() { --Get().segmentationsAlive; }
+CSegmentation::~CSegmentation() {
+  delete m_pImageUtility;
+  --Get().segmentationsAlive;
+}
 
 int CSegmentation::ReadIniFile(char*, int) {
   Get().iniReaders.push_back("segmentation");
   return Get().segmentationIni;
 }
 
-int CSegmentation::TextSegmentation(unsigned char*, int width, int height, TextRawRegion& candidate,
+int CSegmentation::TextSegmentation(unsigned char* image, int width, int height,
+                                    TextRawRegion& candidate,
                                     CArray<SegmentText, SegmentText&>& segments) {
-  Get().segmentCalls.push_back({candidate.m_nRegionCount, width, height});
+  stagescript::SegmentCall call;
+  call.candidate = candidate.m_nRegionCount;
+  call.width = width;
+  call.height = height;
+  call.invertHint = m_nInvertHint;
+  call.box = CRect(candidate.m_nLeft, candidate.m_nTop, candidate.m_nRight, candidate.m_nBottom);
+  call.image.assign(image, image + static_cast<size_t>(width) * height);
+  Get().segmentCalls.push_back(call);
   if (Get().segments.empty()) return 0;
   const stagescript::SegmentReply reply = Get().segments.front();
   Get().segments.pop_front();
@@ -96,9 +118,12 @@ int CSegmentation::TextSegmentation(unsigned char*, int width, int height, TextR
 
 // ---- tracker ---------------------------------------------------------------
 
-CMultiObjectTracker2::CMultiObjectTracker2() : m_isLastFrame(0) {}
+CMultiObjectTracker2::CMultiObjectTracker2() : m_isLastFrame(0) {
+  ++Get().trackersAlive;
+  Get().trackersMade.push_back(this);
+}
 
-CMultiObjectTracker2::~CMultiObjectTracker2() {}
+CMultiObjectTracker2::~CMultiObjectTracker2() { --Get().trackersAlive; }
 
 int CMultiObjectTracker2::ReadIniFile(char*, int) {
   Get().iniReaders.push_back("tracker");
@@ -120,6 +145,9 @@ void CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& readings, in
                                    cv::Mat& grey, unsigned char* colour, int pixelFormat) {
   if (Get().throwInDo) CV_Error(cv::Error::StsError, "scripted failure");
   stagescript::TrackCall call;
+  call.entry = "Do_v1p3";
+  call.tracker = this;
+  call.isLastFrame = m_isLastFrame;
   call.readings = readings;
   call.roiIndex = roiIndex;
   call.grey = grey;
@@ -138,4 +166,55 @@ int CMultiObjectTracker2::PrepareCalcSpeed_v1p3(float cameraHeight, int row1, fl
                                                 int row2, float distance2) {
   Get().distLines.push_back({cameraHeight, row1, distance1, row2, distance2});
   return Get().distLineResult;
+}
+
+// The older loops: Do files the readings, GetResult makes the scripted reports.
+namespace {
+
+void RecordDo(CMultiObjectTracker2* tracker, const char* entry,
+              std::vector<qelLPRDetectResult>& readings, int roi) {
+  stagescript::TrackCall call;
+  call.entry = entry;
+  call.tracker = tracker;
+  call.isLastFrame = tracker->m_isLastFrame;
+  call.readings = readings;
+  call.roiIndex = roi;
+  call.colour = nullptr;
+  call.pixelFormat = 0;
+  Get().trackCalls.push_back(call);
+}
+
+int ReportScripted(std::vector<qelLPRDetectResult>& out) {
+  if (Get().reports.empty()) return 0;
+  for (const qelLPRDetectResult& r : Get().reports.front()) out.push_back(r);
+  Get().reports.pop_front();
+  return out.empty() ? 0 : out.back().m_nReason;
+}
+
+}  // namespace
+
+void CMultiObjectTracker2::SetTrackingArea(cv::Rect_<int>& area) {
+  Get().trackerLog.push_back("SetTrackingArea " + std::to_string(area.x) + "," +
+                             std::to_string(area.y) + "," + std::to_string(area.width) + "," +
+                             std::to_string(area.height));
+}
+
+void CMultiObjectTracker2::Do(std::vector<qelLPRDetectResult>& detections) {
+  Get().trackerLog.push_back("Do");
+  RecordDo(this, "Do", detections, -1);
+}
+
+int CMultiObjectTracker2::GetResult() {
+  Get().trackerLog.push_back("GetResult");
+  return ReportScripted(m_vecResult);
+}
+
+void CMultiObjectTracker2::Do_v1p2(std::vector<qelLPRDetectResult>& detections, int roi) {
+  Get().trackerLog.push_back("Do_v1p2 " + std::to_string(roi));
+  RecordDo(this, "Do_v1p2", detections, roi);
+}
+
+int CMultiObjectTracker2::GetResult_v1p2(int roi) {
+  Get().trackerLog.push_back("GetResult_v1p2 " + std::to_string(roi));
+  return ReportScripted(m_vecResult);
 }

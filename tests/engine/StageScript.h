@@ -34,9 +34,15 @@ struct SegmentCall {
   int candidate;  // index of the candidate in the locator's answer
   int width;
   int height;
+  int invertHint;                    // the segmentation's m_nInvertHint at the call
+  CRect box;                         // the candidate's box {left, top, right, bottom}
+  std::vector<unsigned char> image;  // copy of the image handed over
 };
 
 struct TrackCall {
+  std::string entry;              // "Do_v1p3", "Do" or "Do_v1p2"
+  const void* tracker;            // the tracker called
+  int isLastFrame;                // its m_isLastFrame at the call
   std::vector<qelLPRDetectResult> readings;
   int roiIndex;
   cv::Mat grey;                   // the frame's grey image (shared)
@@ -61,7 +67,8 @@ struct Script {
   int distLineResult = 1;
   std::deque<int> candidates;                // per DetectText call; 0 when exhausted
   std::deque<SegmentReply> segments;         // per TextSegmentation call; failure when exhausted
-  std::deque<std::vector<qelLPRDetectResult> > reports;  // appended to m_vecResult per Do_v1p3
+  // Appended to m_vecResult per Do_v1p3, GetResult or GetResult_v1p2 call.
+  std::deque<std::vector<qelLPRDetectResult> > reports;
   bool throwInDo = false;                    // Do_v1p3 throws a cv::Exception
 
   // What reached the stages.
@@ -71,8 +78,15 @@ struct Script {
   std::vector<TrackCall> trackCalls;
   std::vector<std::vector<cv::Rect> > roiLists;  // as handed to the tracker, before it evens them
   std::vector<DistLineCall> distLines;
+  // Calls of the older tracker loops in order: "SetTrackingArea x,y,w,h",
+  // "Do", "GetResult", "Do_v1p2 <roi>", "GetResult_v1p2 <roi>".
+  std::vector<std::string> trackerLog;
+  std::vector<const void*> trackersMade;  // every tracker constructed, in order
   int locatorsAlive = 0;
   int segmentationsAlive = 0;
+  int trackersAlive = 0;
+  void* locator = nullptr;       // the CLocatePlate constructed last
+  void* segmentation = nullptr;  // the CSegmentation constructed last
 };
 
 Script& Get();
