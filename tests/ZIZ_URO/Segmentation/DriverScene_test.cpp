@@ -1,0 +1,224 @@
+// Whole candidates through the engine-facing interface: drawn plates in a
+// frame, read by the scripted recognizer (each character image is read as the
+// glyph it shows).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "SegTestUtil.h"
+
+namespace {
+
+using segtest::Image;
+
+// A frame of mid grey holding one drawn plate, and a candidate box around
+// the plate's characters.
+struct Scene {
+  Scene(const std::string& text, int plateX, int plateY, int margin = 4, int frameW = 240, int frameH = 110)
+      : plate(segtest::DrawPlate(text, Style())), frame(frameW, frameH, 120) {
+    segtest::Paste(frame, plate.img, plateX, plateY);
+    textBox = CRect(plateX + plate.textBox.left, plateY + plate.textBox.top, plateX + plate.textBox.right,
+                    plateY + plate.textBox.bottom);
+    segtest::SetRegion(region, textBox.left - margin, textBox.top - margin, textBox.right + margin,
+                       textBox.bottom + margin, 28.0f, 15.0f);
+  }
+  // Segment-style digits: every character is one connected piece.
+  static segtest::PlateStyle Style() {
+    segtest::PlateStyle style;
+    style.font = segtest::Font::Segment;
+    return style;
+  }
+  segtest::Plate plate;
+  Image frame;
+  CRect textBox;  // the characters' box in the frame
+  TextRawRegion region;
+};
+
+class DriverScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recog_double::ScriptLoad(1, 1, 0);
+    recog_double::SetReader([](const recog_double::Call& c) {
+      return segtest::ReadGlyph(c, "0123456789KM", 1, segtest::Font::Segment);
+    });
+    ASSERT_EQ(segtest::Configure(seg, segtest::IniText()), 1);
+  }
+  int Read(Scene& s, CArray<SegmentText, SegmentText&>& out) {
+    return seg.TextSegmentation(s.frame.data(), s.frame.w, s.frame.h, s.region, out);
+  }
+  static bool Zero(const unsigned char* block, size_t n) {
+    for (size_t i = 0; i < n; i++)
+      if (block[i] != 0) return false;
+    return true;
+  }
+  recog_double::Guard guard;
+  CSegmentation seg;
+};
+
+TEST_F(DriverScene, DrawnPlateGivesOneReading) {
+  Scene s("12M3456", 40, 30);
+  CArray<SegmentText, SegmentText&> out;
+  ASSERT_EQ(Read(s, out), 1);
+  ASSERT_EQ(out.GetSize(), 1);
+  EXPECT_STREQ(out[0].m_szText, "12M3456");
+  EXPECT_STREQ(out[0].m_szTextCopy, "12M3456");
+  EXPECT_FLOAT_EQ(out[0].m_fConfidence, 1.0f - 10.0f / 4.5f / 200.0f);
+  EXPECT_EQ(out[0].m_nSegValue, 1);
+  // The plate rectangle widens the characters' box beyond this tight
+  // candidate, so it is clamped to the crop: the box without its last
+  // column and row.
+  const CRect& r = out[0].m_rcPlate;
+  EXPECT_EQ(r.left, s.region.m_nLeft);
+  EXPECT_EQ(r.top, s.region.m_nTop);
+  EXPECT_EQ(r.right, s.region.m_nRight);
+  EXPECT_EQ(r.bottom, s.region.m_nBottom);
+  EXPECT_EQ(s.region.m_rcScratch.left, s.region.m_nLeft);
+  EXPECT_EQ(s.region.m_rcScratch.bottom, s.region.m_nBottom);
+}
+
+TEST_F(DriverScene, PlateRectangleFollowsTheCropOrigin) {
+  // Wide candidates, so that the plate rectangle is not clamped.
+  Scene a("12M3456", 30, 35, 40, 300, 160);
+  Scene b("12M3456", 70, 60, 40, 300, 160);
+  CArray<SegmentText, SegmentText&> outA, outB;
+  ASSERT_EQ(Read(a, outA), 1);
+  ASSERT_EQ(Read(b, outB), 1);
+  EXPECT_STREQ(outB[0].m_szText, "12M3456");
+  const CRect& ra = outA[0].m_rcPlate;
+  const CRect& rb = outB[0].m_rcPlate;
+  EXPECT_EQ(rb.left - ra.left, 40);
+  EXPECT_EQ(rb.right - ra.right, 40);
+  EXPECT_EQ(rb.top - ra.top, 25);
+  EXPECT_EQ(rb.bottom - ra.bottom, 25);
+  // The rectangle holds the characters and stays inside the candidate.
+  EXPECT_LT(ra.left, a.textBox.left);
+  EXPECT_GT(ra.right, a.textBox.right);
+  EXPECT_LT(ra.top, a.textBox.top);
+  EXPECT_GT(ra.bottom, a.textBox.bottom);
+  EXPECT_GE(ra.left, a.region.m_nLeft);
+  EXPECT_LE(ra.right, a.region.m_nRight);
+}
+
+TEST_F(DriverScene, BoxPastTheFrameEdgeIsCutAtTheEdge) {
+  // The same plate, once with a box reaching past the left and top edges and
+  // once with that box cut at the edges: the crops are the same pixels.
+  Scene past("12M3456", 10, 5, 30);
+  Scene cut("12M3456", 10, 5, 30);
+  ASSERT_LT(past.region.m_nLeft, 0);
+  ASSERT_LT(past.region.m_nTop, 0);
+  cut.region.m_nLeft = 0;
+  cut.region.m_nTop = 0;
+  CArray<SegmentText, SegmentText&> outPast, outCut;
+  ASSERT_EQ(Read(past, outPast), 1);
+  ASSERT_EQ(Read(cut, outCut), 1);
+  EXPECT_STREQ(outPast[0].m_szText, "12M3456");
+  EXPECT_EQ(outPast[0].m_rcPlate.left, outCut[0].m_rcPlate.left);
+  EXPECT_EQ(outPast[0].m_rcPlate.top, outCut[0].m_rcPlate.top);
+  EXPECT_EQ(outPast[0].m_rcPlate.right, outCut[0].m_rcPlate.right);
+  EXPECT_EQ(outPast[0].m_rcPlate.bottom, outCut[0].m_rcPlate.bottom);
+}
+
+TEST_F(DriverScene, BoxWithoutAreaReadsTheWholeFrameUnmoved) {
+  Scene whole("12M3456", 30, 25);
+  segtest::SetRegion(whole.region, 0, 0, whole.frame.w, whole.frame.h);
+  CArray<SegmentText, SegmentText&> ref;
+  ASSERT_EQ(Read(whole, ref), 1);
+
+  const struct {
+    const char* name;
+    int left, top, right, bottom;
+  } boxes[] = {
+      {"inverted left and right", 200, 20, 20, 80},
+      {"inverted top and bottom", 20, 80, 200, 20},
+      {"no width", 50, 20, 50, 80},
+      {"no height", 20, 50, 200, 50},
+  };
+  for (const auto& b : boxes) {
+    Scene s("12M3456", 30, 25);
+    segtest::SetRegion(s.region, b.left, b.top, b.right, b.bottom);
+    CArray<SegmentText, SegmentText&> out;
+    ASSERT_EQ(Read(s, out), 1) << b.name;
+    EXPECT_STREQ(out[0].m_szText, "12M3456") << b.name;
+    EXPECT_EQ(out[0].m_rcPlate.left, ref[0].m_rcPlate.left) << b.name;
+    EXPECT_EQ(out[0].m_rcPlate.top, ref[0].m_rcPlate.top) << b.name;
+    EXPECT_EQ(out[0].m_rcPlate.right, ref[0].m_rcPlate.right) << b.name;
+    EXPECT_EQ(out[0].m_rcPlate.bottom, ref[0].m_rcPlate.bottom) << b.name;
+  }
+}
+
+TEST_F(DriverScene, EarlierResultsAreReplacedByExactlyOneRecord) {
+  Scene s("18M7654", 40, 30);
+  CArray<SegmentText, SegmentText&> out;
+  out.SetSize(3);
+  std::strcpy(out[0].m_szText, "earlier text");
+  std::strcpy(out[0].m_szTextCopy, "earlier text");
+  out[0].m_nSegValue = 2;
+  out[0].m_fConfidence = -3.0f;
+  out[0].m_rcPlate = CRect(1, 2, 3, 4);
+  std::memset(out[0].m_byBlock1, 7, sizeof(out[0].m_byBlock1));
+  std::memset(out[0].m_byBlock2, 7, sizeof(out[0].m_byBlock2));
+
+  ASSERT_EQ(Read(s, out), 1);
+  ASSERT_EQ(out.GetSize(), 1);
+  EXPECT_STREQ(out[0].m_szText, "18M7654");
+  EXPECT_STREQ(out[0].m_szTextCopy, "18M7654");
+  EXPECT_EQ(out[0].m_nSegValue, 1);
+  EXPECT_GT(out[0].m_fConfidence, 0.9f);
+  EXPECT_EQ(out[0].m_rcPlate.left, s.region.m_nLeft);
+  EXPECT_TRUE(Zero(out[0].m_byBlock1, sizeof(out[0].m_byBlock1)));
+  EXPECT_TRUE(Zero(out[0].m_byBlock2, sizeof(out[0].m_byBlock2)));
+}
+
+TEST_F(DriverScene, CandidatesOfOneObjectDoNotShareState) {
+  Scene first("12M3456", 40, 30);
+  Scene second("70M8211", 20, 40, 10);
+  Scene again("12M3456", 40, 30);
+  CArray<SegmentText, SegmentText&> out;
+  ASSERT_EQ(Read(first, out), 1);
+  ASSERT_EQ(Read(second, out), 1);
+  EXPECT_STREQ(out[0].m_szText, "70M8211");
+  CArray<SegmentText, SegmentText&> outAgain;
+  ASSERT_EQ(Read(again, outAgain), 1);
+  EXPECT_STREQ(outAgain[0].m_szText, "12M3456");
+  EXPECT_EQ(outAgain[0].m_rcPlate.left, again.region.m_nLeft);
+}
+
+TEST_F(DriverScene, ImageFormReadsGreyAndColourImages) {
+  Scene s("12M3456", 40, 30);
+  cv::Mat grey(s.frame.h, s.frame.w, CV_8UC1, s.frame.data());
+  cv::Mat colour;
+  cv::Mat channels[] = {grey, grey, grey};
+  cv::merge(channels, 3, colour);
+  // A region view of a larger image: rows of the view are not packed.
+  cv::Mat wide(s.frame.h, s.frame.w + 13, CV_8UC3, cv::Scalar(0, 0, 0));
+  colour.copyTo(wide(cv::Rect(0, 0, s.frame.w, s.frame.h)));
+  cv::Mat view = wide(cv::Rect(0, 0, s.frame.w, s.frame.h));
+
+  for (cv::Mat* m : {&grey, &colour, &view}) {
+    CArray<SegmentText, SegmentText&> out;
+    TextRawRegion region;
+    segtest::SetRegion(region, s.region.m_nLeft, s.region.m_nTop, s.region.m_nRight, s.region.m_nBottom);
+    ASSERT_EQ(seg.TextSegmentation(*m, region, out), 1) << m->channels();
+    EXPECT_STREQ(out[0].m_szText, "12M3456") << m->channels();
+    EXPECT_EQ(out[0].m_rcPlate.left, s.region.m_nLeft);
+  }
+}
+
+TEST_F(DriverScene, ImageFormRefusesImagesWithoutGreyBytes) {
+  Scene s("12M3456", 40, 30);
+  cv::Mat four(s.frame.h, s.frame.w, CV_8UC4, cv::Scalar(200, 200, 200, 255));
+  cv::Mat deep(s.frame.h, s.frame.w, CV_16UC1, cv::Scalar(200));
+  cv::Mat empty;
+  for (cv::Mat* m : {&four, &deep, &empty}) {
+    CArray<SegmentText, SegmentText&> out;
+    out.SetSize(1);
+    std::strcpy(out[0].m_szText, "kept");
+    EXPECT_EQ(seg.TextSegmentation(*m, s.region, out), 0);
+    EXPECT_STREQ(out[0].m_szText, "kept");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Best-row choice: which built row (or pair of rows) becomes the plate text,
+// the marks and measures written on it, and what is left in the output when
+// no row is good enough.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SegTestUtil.h"
+#include "Segmentation.h"
+
+namespace {
+
+using segtest::Image;
+using segtest::RowCount;
+
+// A w x h character at (left, top) with 45 % of its box inked.
+CCharacterObj Ch(int left, int top, int w, int h) {
+  return segtest::Obj(left, top, left + w - 1, top + h - 1, static_cast<int>(0.45 * (w * h + 1)));
+}
+
+// Objects drawn as dark boxes into a grey plate; the segmenter's images are
+// loaded from it, as the scoring of the rows reads them.
+class RowsBestRow : public ::testing::Test {
+ protected:
+  CSegmentation seg;
+  Image grey{200, 160, 200};
+  CCharacterObjArr objs;
+  CCharacterObjGroupArr out;
+
+  void Add(const CCharacterObj& o) {
+    segtest::Append(objs, o);
+    grey.FillRect(o.m_nLeft, o.m_nTop, o.m_nRight, o.m_nBottom, 40);
+  }
+  // n characters of w x h, pitch apart, from (left, top).
+  void AddRow(int n, int left, int top, int w, int h, int pitch) {
+    for (int i = 0; i < n; i++) Add(Ch(left + i * pitch, top, w, h));
+  }
+  void Load() {
+    segtest::LoadImages(seg, grey);
+    Image bin = segtest::Binarise(grey);
+    std::memcpy(seg.m_pBinary, bin.data(), bin.px.size());
+    std::memcpy(seg.m_pBinaryChar, bin.data(), bin.px.size());
+  }
+  // A marker row standing in out before the call.
+  void PrefillOut() {
+    CCharacterObjArr marker;
+    segtest::Append(marker, Ch(0, 0, 3, 3));
+    marker.m_nPlateRowMark = 7;
+    out.Add(marker);
+  }
+  bool OutIsMarkerOnly() { return RowCount(out) == 1 && out[0].m_nPlateRowMark == 7 && out[0].GetSize() == 1; }
+  static float MeanError(CCharacterObjArr& row) {
+    float s = 0.0f;
+    for (int i = 0; i < row.GetSize(); i++) s += row[i].m_fError;
+    return s / static_cast<float>(row.GetSize());
+  }
+};
+
+TEST_F(RowsBestRow, DuplicateRowsKeepTheTallerRowOrTheContainingOne) {
+  // Tall objects, each overlapping one short object that starts a column
+  // later: two rows, every object of the first overlapping the second.
+  AddRow(3, 0, 0, 10, 50, 15);
+  AddRow(3, 1, 15, 10, 20, 15);
+  Load();
+
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup2CutBaseLine(copy, out), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].m_nLeft, 1) << "the contained (first) row is removed";
+  EXPECT_FLOAT_EQ(out[0].m_fCharHeight, 19.0f);
+  EXPECT_FLOAT_EQ(seg.m_pGroupChar->m_fCharWidth, out[0].m_fCharWidth);
+
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup(copy, out, 0, 1, 1), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].m_nLeft, 0) << "the row of taller characters stays";
+  EXPECT_FLOAT_EQ(out[0].m_fCharHeight, 49.0f);
+  EXPECT_EQ(out[0].m_nPlateRowMark, 200);
+  EXPECT_GT(out[0][0].m_fFeature[7], 0.0f);
+  EXPECT_FLOAT_EQ(out[0][0].m_fFeature[7], MeanError(out[0]));
+}
+
+TEST_F(RowsBestRow, CountTermPrefersTheUsualLengthAndTheCountBlindScoreMoreObjects) {
+  AddRow(8, 10, 70, 15, 30, 20);
+  AddRow(6, 20, 120, 15, 30, 20);
+  Load();
+
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup(copy, out, 0, 1, 1), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].GetSize(), 6);
+  EXPECT_EQ(out[0].m_nPlateRowMark, 200);
+  EXPECT_FLOAT_EQ(out[0][0].m_fFeature[7], MeanError(out[0]));
+
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup_DontCareCount(copy, out, 0, 0), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].GetSize(), 8);
+  EXPECT_FLOAT_EQ(out[0].m_fCharHeight, 30.0f) << "sizes measured again over the objects";
+
+  // Any pick but 1 returns every row.
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup(copy, out, 0, 1, 0), 1);
+  ASSERT_EQ(RowCount(out), 2);
+  EXPECT_EQ(out[0].GetSize(), 8);
+  EXPECT_EQ(out[1].GetSize(), 6);
+  EXPECT_EQ(out[0].m_nPlateRowMark, 200);
+  EXPECT_EQ(out[1].m_nPlateRowMark, 200);
+}
+
+TEST_F(RowsBestRow, LoneRowIsTakenUnscoredButCompetingRowsMustScoreBelowTheLimit) {
+  // Characters 4 x 4: the size term alone is 2 x 25 / 3.
+  AddRow(6, 10, 20, 4, 4, 6);
+  Load();
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  PrefillOut();
+  ASSERT_EQ(seg.GetGoodGroup(copy, out, 0, 1, 1), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].GetSize(), 6);
+
+  AddRow(6, 10, 60, 4, 4, 6);
+  Load();
+  struct Call {
+    const char* what;
+    int (*run)(CSegmentation&, CCharacterObjArr&, CCharacterObjGroupArr&);
+  } calls[] = {
+      {"GetGoodGroup", [](CSegmentation& s, CCharacterObjArr& o, CCharacterObjGroupArr& g) {
+         return s.GetGoodGroup(o, g, 0, 1, 1);
+       }},
+      {"GetGoodGroup_DontCareCount", [](CSegmentation& s, CCharacterObjArr& o, CCharacterObjGroupArr& g) {
+         return s.GetGoodGroup_DontCareCount(o, g, 0, 0);
+       }},
+      {"GetGoodGroup2Row", [](CSegmentation& s, CCharacterObjArr& o, CCharacterObjGroupArr& g) {
+         return s.GetGoodGroup2Row(o, g, 0, 1);
+       }},
+      {"GetGoodGroup_Throught", [](CSegmentation& s, CCharacterObjArr& o, CCharacterObjGroupArr& g) {
+         return s.GetGoodGroup_Throught(o, g, 0, 0, 3, 10, 6.0f);
+       }},
+  };
+  for (const Call& c : calls) {
+    out.RemoveAll();
+    PrefillOut();
+    copy.Copy(objs);
+    EXPECT_EQ(c.run(seg, copy, out), 0) << c.what;
+    EXPECT_TRUE(OutIsMarkerOnly()) << c.what << ": a refusal leaves the output as it was";
+  }
+}
+
+TEST_F(RowsBestRow, NoRowLeavesTheOutputUntouchedExceptForTheBaseLineStage) {
+  AddRow(2, 10, 20, 10, 20, 15);
+  Load();
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  PrefillOut();
+  EXPECT_EQ(seg.GetGoodGroup(copy, out, 0, 1, 1), 0);
+  EXPECT_TRUE(OutIsMarkerOnly());
+
+  // The base-line stage builds straight into its output.
+  EXPECT_EQ(seg.GetGoodGroup2CutBaseLine(copy, out), 1) << "two objects are enough there";
+  CCharacterObjArr one;
+  segtest::Append(one, Ch(10, 20, 10, 20));
+  EXPECT_EQ(seg.GetGoodGroup2CutBaseLine(one, out), 0);
+  EXPECT_EQ(RowCount(out), 0);
+}
+
+TEST_F(RowsBestRow, TwoRowPlateNeedsSmallerUpperCharacters) {
+  seg.m_pImageUtility->MaxRaw1 = 5;
+  seg.m_pImageUtility->MaxRaw2 = 6;
+  // Upper characters 11 high over lower ones 20 high: (10 + 1) / (19 + 1) = 0.55.
+  AddRow(3, 20, 2, 8, 11, 14);
+  AddRow(4, 10, 16, 10, 20, 15);
+  Load();
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup2Row(copy, out, 0, 1), 1);
+  ASSERT_EQ(RowCount(out), 2);
+  EXPECT_EQ(out[0].GetSize(), 3);
+  EXPECT_EQ(out[0].m_nPlateRowMark, 100);
+  EXPECT_EQ(out[1].GetSize(), 4);
+  EXPECT_EQ(out[1].m_nPlateRowMark, 0);
+
+  // Rows of equal character height never pair: the better single row wins.
+  CSegmentation seg2;
+  seg2.m_pImageUtility->MaxRaw1 = 5;
+  seg2.m_pImageUtility->MaxRaw2 = 6;
+  grey = Image(200, 160, 200);
+  objs.RemoveAll();
+  AddRow(3, 20, 0, 10, 20, 15);
+  AddRow(4, 10, 28, 10, 20, 15);
+  segtest::LoadImages(seg2, grey);
+  Image bin = segtest::Binarise(grey);
+  std::memcpy(seg2.m_pBinaryChar, bin.data(), bin.px.size());
+  copy.Copy(objs);
+  ASSERT_EQ(seg2.GetGoodGroup2Row(copy, out, 0, 1), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].GetSize(), 4);
+  EXPECT_EQ(out[0].m_nPlateRowMark, 200);
+}
+
+TEST_F(RowsBestRow, LoneRowOfTheTwoRowSearchDependsOnTheSettingAndTheLightPlate) {
+  const struct {
+    int setting;
+    int plateWhite;
+    int n;
+    int result;
+  } cases[] = {
+      {0, 0, 3, 0}, {0, 0, 4, 1},  // off: more than three objects
+      {1, 1, 2, 0}, {1, 0, 2, 1}, {1, 1, 3, 1},  // on: refused only for two on a light plate
+      {2, 1, 2, 1},  // any other value takes it
+  };
+  for (const auto& c : cases) {
+    CSegmentation s;
+    s.m_pImageUtility->ExitPlateWhite2Row = c.setting;
+    s.m_bPlateWhite = c.plateWhite;
+    CCharacterObjArr row;
+    for (int i = 0; i < c.n; i++) segtest::Append(row, Ch(10 + 15 * i, 20, 10, 20));
+    out.RemoveAll();
+    PrefillOut();
+    EXPECT_EQ(s.GetGoodGroup2Row(row, out, 0, 1), c.result) << c.setting << "/" << c.plateWhite << "/" << c.n;
+    if (c.result == 1) {
+      ASSERT_EQ(RowCount(out), 1);
+      EXPECT_EQ(out[0].GetSize(), c.n);
+      EXPECT_EQ(out[0].m_nPlateRowMark, 200);
+    } else {
+      EXPECT_TRUE(OutIsMarkerOnly());
+    }
+  }
+}
+
+TEST_F(RowsBestRow, ThroughtHandsOnEveryGoodRowWhenTwoRowPlatesAreOn) {
+  AddRow(4, 10, 10, 10, 20, 15);
+  AddRow(4, 10, 50, 10, 20, 15);
+  AddRow(4, 10, 90, 10, 20, 15);
+  Load();
+  CCharacterObjArr copy;
+
+  seg.m_pImageUtility->ExitPlateWhite2Row = 1;
+  copy.Copy(objs);
+  PrefillOut();
+  ASSERT_EQ(seg.GetGoodGroup_Throught(copy, out, 0, 0, 3, 10, 6.0f), 1);
+  ASSERT_EQ(RowCount(out), 4) << "appended to what out held";
+  EXPECT_EQ(out[0].m_nPlateRowMark, 7);
+  for (int r = 1; r < 4; r++) {
+    EXPECT_EQ(out[r].m_nPlateRowMark, 100);
+    EXPECT_EQ(out[r].m_nTop, 10 + 40 * (r - 1));
+  }
+
+  seg.m_pImageUtility->ExitPlateWhite2Row = 0;
+  copy.Copy(objs);
+  ASSERT_EQ(seg.GetGoodGroup_Throught(copy, out, 0, 0, 3, 10, 6.0f), 1);
+  ASSERT_EQ(RowCount(out), 1);
+  EXPECT_EQ(out[0].m_nPlateRowMark, 200);
+}
+
+TEST_F(RowsBestRow, ThroughtAppendsALoneGoodRowWithoutAMark) {
+  AddRow(4, 10, 10, 10, 20, 15);
+  AddRow(6, 10, 60, 4, 4, 6);  // too small to score below the limit
+  Load();
+  seg.m_pImageUtility->ExitPlateWhite2Row = 1;
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  PrefillOut();
+  ASSERT_EQ(seg.GetGoodGroup_Throught(copy, out, 0, 0, 3, 10, 6.0f), 1);
+  ASSERT_EQ(RowCount(out), 2);
+  EXPECT_EQ(out[1].GetSize(), 4);
+  EXPECT_EQ(out[1].m_nPlateRowMark, 0);
+}
+
+}  // namespace

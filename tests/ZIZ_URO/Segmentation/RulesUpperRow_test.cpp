@@ -1,0 +1,151 @@
+// Upper-row search above a lone row of 4 or 5 objects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RulesTestUtil.h"
+
+using namespace rulestest;
+
+namespace {
+
+// A 140 x 70 plate; the lone row holds 10 x 20 objects on rows 40..59 at
+// lefts 40, 54, 68, 82 (and 96 for a fifth one).
+class UpperRowSearch : public RulesTest {
+ protected:
+  UpperRowSearch() : plate(140, 70) { seg.m_bPlateWhite = 0; }
+
+  static void LoneRow(CCharacterObjGroupArr& rows, int n, const std::string& readings = "2345678") {
+    CCharacterObjArr row;
+    for (int i = 0; i < n; ++i) {
+      const int l = 40 + 14 * i;
+      const char text[2] = {readings[static_cast<size_t>(i)], '\0'};
+      Add(row, Obj(l, 40, l + 9, 59, text));
+    }
+    row.m_fCharWidth = 10.0f;
+    row.m_fCharHeight = 20.0f;
+    rows.Add(row);
+  }
+
+  // Upper row above four objects: two solid 7 x 12 digits over objects 0..2
+  // and a hollow 9 x 12 character right of them.
+  void DrawUpperRow() {
+    plate.Ink(50, 24, 56, 35);
+    plate.Ink(62, 24, 68, 35);
+    plate.InkBox(73, 24, 81, 35, 2);
+  }
+
+  PlateImages plate;
+};
+
+TEST_F(UpperRowSearch, OtherRowSizesAreLeftToTheOneRowRules) {
+  plate.LoadInto(seg);
+  for (int n : {3, 6, 7}) {
+    CCharacterObjGroupArr rows;
+    LoneRow(rows, n, "A234567");
+    EXPECT_EQ(seg.GetGroupmissKorea(rows), 0);
+    EXPECT_EQ(seg.GetGroupmissKorea_re(rows), 0);
+    ASSERT_EQ(RowCount(rows), 1);
+    EXPECT_EQ(rows[0].GetSize(), n);
+    EXPECT_EQ(rows[0].m_fCharWidth, 10.0f);
+  }
+  EXPECT_TRUE(recog_double::Calls().empty());
+}
+
+TEST_F(UpperRowSearch, FirstOfFiveMustBeAWideSyllable) {
+  plate.LoadInto(seg);
+  struct Case {
+    const char* first;
+    int width;
+    int kept;  // objects in the caller's row after the first attempt
+  } cases[] = {{"3", 10, 4}, {"!", 10, 4}, {"~", 10, 4}, {"ga", 10, 5}, {"ga", 7, 4}};
+  for (const Case& c : cases) {
+    CCharacterObjGroupArr rows;
+    LoneRow(rows, 5);
+    CCharacterObj& o = rows[0][0];
+    o.m_nCandidate = 0;
+    o.AddOCRCandidate(c.first, 10);
+    o.m_nRight = static_cast<short>(o.m_nLeft + c.width - 1);
+    EXPECT_EQ(seg.GetGroupmissKorea(rows), 0);
+    ASSERT_EQ(RowCount(rows), 1);
+    EXPECT_EQ(rows[0].GetSize(), c.kept) << "first '" << c.first << "' width " << c.width;
+  }
+}
+
+TEST_F(UpperRowSearch, SecondAttemptKeepsTheFirstOfFive) {
+  plate.LoadInto(seg);
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 5, "3234567");
+  EXPECT_EQ(seg.GetGroupmissKorea_re(rows), 0);
+  ASSERT_EQ(RowCount(rows), 1);
+  EXPECT_EQ(rows[0].GetSize(), 5);
+}
+
+TEST_F(UpperRowSearch, UpperRowAboveFourDigitsMakesATwoRowPlate) {
+  DrawUpperRow();
+  plate.LoadInto(seg);
+  ReadByWidth(9, "ga", "5");  // the hollow character is the widest image read
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{50, 62, 73}));
+  EXPECT_EQ(Texts(rows[0]), "5 5 ga");
+  EXPECT_EQ(rows[0][2].m_nType, 101);
+  EXPECT_EQ(rows[0].m_nPlateRowMark, 100);
+  EXPECT_EQ(Lefts(rows[1]), (std::vector<int>{40, 54, 68, 82}));
+  EXPECT_EQ(Texts(rows[1]), "2 3 4 5");
+}
+
+TEST_F(UpperRowSearch, SyllableLeftOfFourDigitsJoinsTheLowerRow) {
+  // The lower row's syllable left of the digits (window columns 5..36, rows
+  // 36..58), then the upper row above the five-object row: its narrow digits
+  // between object 2 and object 4 (columns 69..81) and its third character
+  // left of them, above object 0. That character fills at least half of its
+  // window (columns 35..69) and holds no horizontal stroke long enough to be
+  // taken for a frame line.
+  plate.InkBox(22, 40, 35, 57, 2);
+  plate.Ink(70, 24, 73, 35);
+  plate.Ink(78, 24, 81, 35);
+  for (int x : {48, 56, 64}) plate.Ink(x, 24, x + 2, 35);
+  plate.Ink(48, 24, 58, 25);
+  plate.Ink(56, 34, 66, 35);
+  plate.LoadInto(seg);
+  ReadByWidth(11, "ga", "5");
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  EXPECT_EQ(Lefts(rows[1]), (std::vector<int>{22, 40, 54, 68, 82}));
+  EXPECT_EQ(rows[1][0].m_nType, 101);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{48, 70, 78}));
+  EXPECT_EQ(Texts(rows[0]), "ga 5 5");
+}
+
+TEST_F(UpperRowSearch, FailedUpperSearchKeepsTheSyllableFoundOnTheLeft) {
+  plate.InkBox(22, 40, 35, 57, 2);
+  plate.LoadInto(seg);
+  ReadByWidth(11, "ga", "5");
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea(rows), 0);
+  ASSERT_EQ(RowCount(rows), 1);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{22, 40, 54, 68, 82}));
+}
+
+TEST_F(UpperRowSearch, UpperCharacterReadAsADigitIsNoPlate) {
+  DrawUpperRow();
+  plate.LoadInto(seg);
+  ReadByWidth(9, "8", "5");
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 4);
+  EXPECT_EQ(seg.GetGroupmissKorea(rows), 0);
+  ASSERT_EQ(RowCount(rows), 1);
+  EXPECT_EQ(rows[0].GetSize(), 4);
+}
+
+}  // namespace
