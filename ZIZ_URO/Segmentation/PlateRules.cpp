@@ -183,7 +183,7 @@ int CSegmentation::RemoveObjectNoiseOneRow(CCharacterObjArr& row, int /*minCount
 
   // 9. Further end tests for a row that is still too long.
   if (row.GetSize() > ncm) {
-    if (!ReadsDigit(row[0])) row.RemoveAt(0);
+    if (row.GetSize() > 0 && !ReadsDigit(row[0])) row.RemoveAt(0);
 
     if (row.GetSize() > 0) {
       const int end = EndCandidate(row);

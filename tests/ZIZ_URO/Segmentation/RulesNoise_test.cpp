@@ -98,6 +98,16 @@ TEST_F(OneRowNoise, NoCountLimitEmptiesTheRowWithoutLooping) {
   }
 }
 
+TEST_F(OneRowNoise, RowEmptiedBeforeTheMajorityTestsEndsTheCleanUp) {
+  // A majority below zero lets the majority tests run on the emptied row;
+  // they find no object to test and the row stays empty.
+  seg.m_pImageUtility->NumCharMajarity = -1;
+  CCharacterObjArr row;
+  FillRow(row, 5, 10, 10, 10, 20, 4);
+  EXPECT_EQ(Clean(row, 0), 0);
+  EXPECT_EQ(row.GetSize(), 0);
+}
+
 TEST_F(OneRowNoise, OverlappingNeighboursLoseTheWorseWhenItsErrorIsHigh) {
   struct Case {
     float e0;

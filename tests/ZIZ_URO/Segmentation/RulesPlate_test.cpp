@@ -53,6 +53,18 @@ TEST_F(PlateRule, OneRowWithoutUpperRowNeedsMoreThanThreeObjects) {
   }
 }
 
+TEST_F(PlateRule, RowOfRejectedReadingsIsAcceptedWithoutItsLastObject) {
+  // The rules test the readings only at the ends: a rejected first object
+  // may begin a plate, the last must be a digit. Nothing else asks for a
+  // recognised character, so six rejected objects remain a plate.
+  CCharacterObjGroupArr rows;
+  AddRow(rows, 7, 40, "!!!!!!!");
+  EXPECT_EQ(seg.ApplyPlateRule(rows), 6);
+  ASSERT_EQ(RowCount(rows), 1);
+  EXPECT_EQ(Texts(rows[0]), "! ! ! ! ! !");
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{20, 34, 48, 62, 76, 90}));
+}
+
 TEST_F(PlateRule, MinimumCountOfOneRowHasNoInfluence) {
   std::vector<int> results;
   for (int minimum : {0, 6, 100}) {
