@@ -210,12 +210,22 @@ class CMultiObjectTracker2 {
   void ForgetRegion(int roi);
   void UpdateSmoother(const std::string& key, std::vector<SItem>& items, cv::Mat& grey,
                       unsigned char* colour, int format);
+  // The key's smoother, made afresh at the second sighting (or when it is
+  // missing) and started from the previous sighting's box.
+  STrackInfo2& SmootherAt(const std::string& key, const std::vector<SItem>& items);
+  // Per-frame deltas between the last two sightings and the Kalman steps
+  // that bridge the frames between them.
+  void BridgeGap(STrackInfo2& s, const SItem& prev, const SItem& last);
+  // Reason to report a key with two or more sightings that is not in state
+  // 1, judged in a frame count of its region (or tracking area): 1 left the
+  // area, 2 stood still, 3 stable text, 0 none.
+  int ReportReason(const std::string& key, const std::vector<SItem>& items, int state, int count,
+                   const cv::Rect_<int>& area);
   void BuildReport(const std::string& key, std::vector<SItem>& items, int roi, int reason,
                    int format, qelLPRDetectResult& record);
 
   // Older loops.
   void FileOlderDetections(std::vector<qelLPRDetectResult>& detections, int frame, int roi);
-  void UpdateOlderSmoother(const std::string& key, std::vector<SItem>& items);
   int DecideOlderReports(int roi);
   void VoteInTravelOrder(std::vector<SItem>& items);
 

@@ -6,61 +6,17 @@
 #include <cstring>
 
 #include "MultiObjectTracker2.h"
+#include "TrackerTextUtil.h"
+
+using tracker_detail::BoxOf;
+using tracker_detail::IntersectionArea;
+using tracker_detail::MakeSighting;
+using tracker_detail::Measurement;
+using tracker_detail::PartVote;
+using tracker_detail::RoundHalfEven;
+using tracker_detail::TextIsStable;
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The first english_2 entry of the index range [first, last] that occurs in
-// text, or an empty string.
-std::string FirstCodeIn(const std::string& text, int first, int last) {
-  for (int i = first; i <= last; ++i)
-    if (text.find(english_2[static_cast<size_t>(i)]) != std::string::npos)
-      return english_2[static_cast<size_t>(i)];
-  return std::string();
-}
-
-// Splits the text in front of the serial into region, class digits and
-// usage, normalises region and usage with english_2 and tells whether the
-// sighting is well formed.
-void SplitPrefix(const std::string& prefix, CMultiObjectTracker2::SItem& item) {
-  std::string region, cls, usage;
-  size_t first = 0;
-  while (first < prefix.size() && !IsDigit(prefix[first])) ++first;
-  const bool hasDigit = first < prefix.size();
-  if (!hasDigit) {
-    region = prefix;
-    usage = prefix;
-  } else {
-    size_t last = first;
-    while (last + 1 < prefix.size() && IsDigit(prefix[last + 1])) ++last;
-    region = prefix.substr(0, first);
-    cls = prefix.substr(first, last - first + 1);
-    usage = prefix.substr(last + 1);
-  }
-
-  if (!usage.empty()) {
-    // Two-letter codes stand before the single letters they contain.
-    const std::string code = FirstCodeIn(usage, 16, 56);
-    if (!hasDigit && !code.empty()) {
-      const size_t pos = region.rfind(code);
-      if (pos != std::string::npos) region.erase(pos, code.size());
-    }
-    usage = code;
-  }
-
-  item.m_bWellFormed = cls.size() >= 2 && !usage.empty();
-
-  if (!region.empty()) {
-    std::string code = FirstCodeIn(region, 0, 15);
-    if (code.empty()) code = FirstCodeIn(region, 57, 57);
-    region = code;
-  }
-
-  item.m_strRegion = region;
-  item.m_strClass = cls;
-  item.m_strUsage = usage;
-}
 
 // Bytes of colour data a frame of rows x cols carries in the pixel format.
 size_t ColourBytes(int format, int rows, int cols) {
@@ -80,67 +36,12 @@ size_t ColourBytes(int format, int rows, int cols) {
   }
 }
 
-// Kalman measurement [cx, cy, w, h] of a box.
-cv::Mat Measurement(float x, float y, float w, float h) {
-  cv::Mat m(4, 1, CV_32F);
-  m.at<float>(0) = (x + (x + w)) * 0.5f;
-  m.at<float>(1) = (y + (y + h)) * 0.5f;
-  m.at<float>(2) = w;
-  m.at<float>(3) = h;
-  return m;
-}
-
-// Nearest int, halves to the even neighbour; out-of-range values saturate.
-int RoundHalfEven(float v) {
-  const float r = std::nearbyint(v);
-  if (!(r > -2147483648.0f)) return INT_MIN;
-  if (r >= 2147483648.0f) return INT_MAX;
-  return static_cast<int>(r);
-}
-
 // Float to int, truncated toward zero; out-of-range values saturate.
 int TruncToInt(float v) {
   if (v != v) return 0;
   if (!(v > -2147483648.0f)) return INT_MIN;
   if (v >= 2147483648.0f) return INT_MAX;
   return static_cast<int>(v);
-}
-
-long long IntersectionArea(int x, int y, int w, int h, const cv::Rect_<int>& r) {
-  const long long left = std::max<long long>(x, r.x);
-  const long long right =
-      std::min<long long>(static_cast<long long>(x) + w, static_cast<long long>(r.x) + r.width);
-  const long long top = std::max<long long>(y, r.y);
-  const long long bottom =
-      std::min<long long>(static_cast<long long>(y) + h, static_cast<long long>(r.y) + r.height);
-  if (right <= left || bottom <= top) return 0;
-  return (right - left) * (bottom - top);
-}
-
-cv::Rect_<double> BoxOf(const CMultiObjectTracker2::SItem& item) {
-  return cv::Rect_<double>(item.m_det.m_nX, item.m_det.m_nY, item.m_det.m_nWidth,
-                           item.m_det.m_nHeight);
-}
-
-// The texts of the last f items are equal and the newest is well formed.
-bool TextIsStable(const std::vector<CMultiObjectTracker2::SItem>& items, int f) {
-  if (f <= 0) return false;
-  const size_t n = items.size();
-  for (size_t k = 0; k + 1 < static_cast<size_t>(f); ++k)
-    if (items[n - 1 - k].m_det.m_strText != items[n - 2 - k].m_det.m_strText) return false;
-  return items[n - 1].m_bWellFormed;
-}
-
-// The value with the highest count; on equal counts the smaller value.
-int TopOf(const std::map<std::string, int>& tally, std::string& value) {
-  int best = 0;
-  for (const auto& entry : tally) {
-    if (entry.second > best) {
-      best = entry.second;
-      value = entry.first;
-    }
-  }
-  return best;
 }
 
 }  // namespace
@@ -151,39 +52,9 @@ void CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& detections, 
   const int frame = ++m_vecRoiFrameCount[static_cast<size_t>(roi)];
 
   for (const qelLPRDetectResult& det : detections) {
-    if (static_cast<long long>(det.m_nWidth) * det.m_nHeight == 0) continue;
-    if (det.m_strText.size() < 4) continue;
-
-    // The last four characters must be digits; a segmentation value above 4
-    // lets up to two rejected characters stand for '1'.
-    std::string text = det.m_strText;
-    const bool mayRepair = det.m_nSegValue > 4;
-    bool good = true;
-    int repairs = 0;
-    for (size_t i = text.size(); i-- > text.size() - 4;) {
-      if (IsDigit(text[i])) continue;
-      if (mayRepair && text[i] == '!') {
-        text[i] = '1';
-        ++repairs;
-        continue;
-      }
-      good = false;
-      break;
-    }
-    if (!good || repairs > 2) continue;
-    const std::string key = text.substr(text.size() - 4);
-    if (mayRepair && key == "1111") continue;
-
     SItem item;
-    item.m_det.m_nX = det.m_nX;
-    item.m_det.m_nY = det.m_nY;
-    item.m_det.m_nWidth = det.m_nWidth;
-    item.m_det.m_nHeight = det.m_nHeight;
-    item.m_det.m_strText = text;
-    item.m_det.m_strTime = det.m_strTime;
-    item.m_nFrame = frame;
-    SplitPrefix(text.substr(0, text.size() - 4), item);
-    item.m_strSerial = key;
+    if (!MakeSighting(det, frame, false, item)) continue;
+    const std::string key = item.m_strSerial;
 
     std::vector<SItem>& items = m_mapHistory[key];
     if (!items.empty() && items.size() >= m_nHistoryCap) items.erase(items.begin());
@@ -195,7 +66,6 @@ void CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& detections, 
 
   // Report decision for the keys of this region, in ascending key order.
   const int count = m_vecRoiFrameCount[static_cast<size_t>(roi)];
-  const int f = FramesPerSecond();
   const cv::Rect_<int>& area = m_vecRoi[static_cast<size_t>(roi)];
   std::vector<std::string> drops;
   for (auto& entry : m_mapHistory) {
@@ -211,42 +81,7 @@ void CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& detections, 
     const SItem& last = items[n - 1];
 
     if (n >= 2 && s != 1) {
-      int reason = 0;
-
-      // Leaving: the box moved on to the current frame and one frame more.
-      float dx = 0.0f, dy = 0.0f;
-      const auto smoother = m_mapSmoother.find(key);
-      if (smoother != m_mapSmoother.end()) {
-        dx = smoother->second.m_fDx;
-        dy = smoother->second.m_fDy;
-      }
-      const int g = count - last.m_nFrame;
-      float x = static_cast<float>(last.m_det.m_nX);
-      float y = static_cast<float>(last.m_det.m_nY);
-      if (g >= 0) {
-        for (int k = 0; k <= g; ++k) {
-          x += dx;
-          y += dy;
-        }
-      }
-      const int w = last.m_det.m_nWidth;
-      const int h = last.m_det.m_nHeight;
-      if (IntersectionArea(RoundHalfEven(x), RoundHalfEven(y), w, h, area) !=
-          static_cast<long long>(w) * h)
-        reason = 1;
-
-      if (reason == 0) {
-        const long long still = 5LL * f;
-        if (f >= 1 && static_cast<long long>(n) >= still && s != 2 &&
-            Util_CalcIOURate(BoxOf(items[n + 1 - static_cast<size_t>(still)]), BoxOf(items[n - 1]),
-                             -1) > 0.9) {
-          reason = 2;
-          if (static_cast<long long>(n) >= f && s != 3 && TextIsStable(items, f)) reason = 3;
-        } else if (static_cast<long long>(n) >= f && s != 2 && s != 3 && TextIsStable(items, f)) {
-          reason = 3;
-        }
-      }
-
+      const int reason = ReportReason(key, items, s, count, area);
       if (reason != 0) {
         m_mapState[key] = reason;
         // A plate already reported for its stable text changes state silently.
@@ -268,39 +103,51 @@ void CMultiObjectTracker2::Do_v1p3(std::vector<qelLPRDetectResult>& detections, 
   for (const std::string& key : drops) ForgetKey(key);
 }
 
+int CMultiObjectTracker2::ReportReason(const std::string& key, const std::vector<SItem>& items,
+                                       int state, int count, const cv::Rect_<int>& area) {
+  const size_t n = items.size();
+  const SItem& last = items[n - 1];
+  const int f = FramesPerSecond();
+
+  // Leaving: the box moved on to the current frame and one frame more.
+  float dx = 0.0f, dy = 0.0f;
+  const auto smoother = m_mapSmoother.find(key);
+  if (smoother != m_mapSmoother.end()) {
+    dx = smoother->second.m_fDx;
+    dy = smoother->second.m_fDy;
+  }
+  const int g = count - last.m_nFrame;
+  float x = static_cast<float>(last.m_det.m_nX);
+  float y = static_cast<float>(last.m_det.m_nY);
+  if (g >= 0) {
+    for (int k = 0; k <= g; ++k) {
+      x += dx;
+      y += dy;
+    }
+  }
+  const int w = last.m_det.m_nWidth;
+  const int h = last.m_det.m_nHeight;
+  if (IntersectionArea(RoundHalfEven(x), RoundHalfEven(y), w, h, area) !=
+      static_cast<long long>(w) * h)
+    return 1;
+
+  const long long still = 5LL * f;
+  if (f >= 1 && static_cast<long long>(n) >= still && state != 2 &&
+      Util_CalcIOURate(BoxOf(items[n + 1 - static_cast<size_t>(still)]), BoxOf(items[n - 1]), -1) >
+          0.9) {
+    if (static_cast<long long>(n) >= f && state != 3 && TextIsStable(items, f)) return 3;
+    return 2;
+  }
+  if (static_cast<long long>(n) >= f && state != 2 && state != 3 && TextIsStable(items, f))
+    return 3;
+  return 0;
+}
+
 void CMultiObjectTracker2::UpdateSmoother(const std::string& key, std::vector<SItem>& items,
                                           cv::Mat& grey, unsigned char* colour, int format) {
   const size_t n = items.size();
-  const SItem& prev = items[n - 2];
+  STrackInfo2& s = SmootherAt(key, items);
   SItem& last = items[n - 1];
-
-  const float px = static_cast<float>(prev.m_det.m_nX);
-  const float py = static_cast<float>(prev.m_det.m_nY);
-  const float pw = static_cast<float>(prev.m_det.m_nWidth);
-  const float ph = static_cast<float>(prev.m_det.m_nHeight);
-
-  auto found = m_mapSmoother.find(key);
-  const bool fresh = n == 2 || found == m_mapSmoother.end();
-  if (fresh) {
-    STrackInfo2& s = m_mapSmoother[key];
-    s = STrackInfo2();
-    s.m_kf.init(m_nStateSize, m_nMeasSize, 0, CV_32F);
-    m_matTransitionTemplate.copyTo(s.m_kf.transitionMatrix);
-    m_matMeasurementTemplate.copyTo(s.m_kf.measurementMatrix);
-    m_matProcessNoiseTemplate.copyTo(s.m_kf.processNoiseCov);
-    m_matMeasurementNoiseTemplate.copyTo(s.m_kf.measurementNoiseCov);
-    s.m_kf.errorCovPost = cv::Mat::diag(cv::Mat::ones(m_nStateSize, 1, CV_32F));
-    s.m_nId = m_nNextId++;
-    s.m_nCreateTimeMillis = Util_GetTimeStamp();
-
-    const cv::Mat m = Measurement(px, py, pw, ph);
-    s.m_kf.statePost = cv::Mat::zeros(m_nStateSize, 1, CV_32F);
-    for (int i = 0; i < 4; ++i) s.m_kf.statePost.at<float>(i) = m.at<float>(i);
-    s.m_vecCenterTrail.push_back(cv::Point2f(m.at<float>(0), m.at<float>(1)));
-    s.m_vecBoxTrail.push_back(cv::Rect2f(px, py, pw, ph));
-    found = m_mapSmoother.find(key);
-  }
-  STrackInfo2& s = found->second;
 
   const cv::Rect_<int> box(last.m_det.m_nX, last.m_det.m_nY, last.m_det.m_nWidth,
                            last.m_det.m_nHeight);
@@ -318,6 +165,41 @@ void CMultiObjectTracker2::UpdateSmoother(const std::string& key, std::vector<SI
     }
   }
 
+  BridgeGap(s, items[n - 2], last);
+}
+
+CMultiObjectTracker2::STrackInfo2& CMultiObjectTracker2::SmootherAt(
+    const std::string& key, const std::vector<SItem>& items) {
+  const size_t n = items.size();
+  auto found = m_mapSmoother.find(key);
+  if (n != 2 && found != m_mapSmoother.end()) return found->second;
+
+  const SItem& prev = items[n - 2];
+  const float px = static_cast<float>(prev.m_det.m_nX);
+  const float py = static_cast<float>(prev.m_det.m_nY);
+  const float pw = static_cast<float>(prev.m_det.m_nWidth);
+  const float ph = static_cast<float>(prev.m_det.m_nHeight);
+
+  STrackInfo2& s = m_mapSmoother[key];
+  s = STrackInfo2();
+  s.m_kf.init(m_nStateSize, m_nMeasSize, 0, CV_32F);
+  m_matTransitionTemplate.copyTo(s.m_kf.transitionMatrix);
+  m_matMeasurementTemplate.copyTo(s.m_kf.measurementMatrix);
+  m_matProcessNoiseTemplate.copyTo(s.m_kf.processNoiseCov);
+  m_matMeasurementNoiseTemplate.copyTo(s.m_kf.measurementNoiseCov);
+  s.m_kf.errorCovPost = cv::Mat::diag(cv::Mat::ones(m_nStateSize, 1, CV_32F));
+  s.m_nId = m_nNextId++;
+  s.m_nCreateTimeMillis = Util_GetTimeStamp();
+
+  const cv::Mat m = Measurement(px, py, pw, ph);
+  s.m_kf.statePost = cv::Mat::zeros(m_nStateSize, 1, CV_32F);
+  for (int i = 0; i < 4; ++i) s.m_kf.statePost.at<float>(i) = m.at<float>(i);
+  s.m_vecCenterTrail.push_back(cv::Point2f(m.at<float>(0), m.at<float>(1)));
+  s.m_vecBoxTrail.push_back(cv::Rect2f(px, py, pw, ph));
+  return s;
+}
+
+void CMultiObjectTracker2::BridgeGap(STrackInfo2& s, const SItem& prev, const SItem& last) {
   const int gap = last.m_nFrame - prev.m_nFrame;
   if (gap == 0) {
     s.m_fDx = s.m_fDy = s.m_fDw = s.m_fDh = 0.0f;
@@ -332,7 +214,8 @@ void CMultiObjectTracker2::UpdateSmoother(const std::string& key, std::vector<SI
       static_cast<float>(static_cast<long long>(last.m_det.m_nHeight) - prev.m_det.m_nHeight) / fg;
 
   // Bridges the frames between the two sightings one step at a time.
-  cv::Rect2f step(px, py, pw, ph);
+  cv::Rect2f step(static_cast<float>(prev.m_det.m_nX), static_cast<float>(prev.m_det.m_nY),
+                  static_cast<float>(prev.m_det.m_nWidth), static_cast<float>(prev.m_det.m_nHeight));
   for (int k = 0; k < gap; ++k) {
     s.m_kf.predict();
     step.x += s.m_fDx;
@@ -421,47 +304,9 @@ void CMultiObjectTracker2::BuildReport(const std::string& key, std::vector<SItem
 void CMultiObjectTracker2::Voting_v1p3(std::vector<SItem>& items, qelLPRDetectResult& record) {
   if (items.empty()) return;
   const int n = static_cast<int>(items.size());
-  int wf = 0;
-  std::map<std::string, int> region, cls, usage, wfRegion, wfClass, wfUsage;
-  for (const SItem& item : items) {
-    if (!item.m_strRegion.empty()) ++region[item.m_strRegion];
-    if (!item.m_strClass.empty()) ++cls[item.m_strClass];
-    if (!item.m_strUsage.empty()) ++usage[item.m_strUsage];
-    if (!item.m_bWellFormed) continue;
-    ++wf;
-    if (!item.m_strRegion.empty()) ++wfRegion[item.m_strRegion];
-    if (!item.m_strClass.empty()) ++wfClass[item.m_strClass];
-    if (!item.m_strUsage.empty()) ++wfUsage[item.m_strUsage];
-  }
-
-  std::string r, c, u;
-  bool haveRegion = false, haveClass = false, haveUsage = false;
-  std::string top;
-  if (wf > 0) {
-    if (TopOf(wfRegion, top) > wf / 2) {
-      r = top;
-      haveRegion = true;
-    }
-    if (TopOf(wfClass, top) > wf / 4) {
-      c = top;
-      haveClass = true;
-    }
-    if (TopOf(wfUsage, top) > wf / 4) {
-      u = top;
-      haveUsage = true;
-    }
-  }
-  if (!haveRegion) {
-    const int count = TopOf(region, top);
-    if (count > n / 2)
-      r = top;
-    else
-      r = count > 5 ? "##" : "";
-  }
-  if (!haveClass) c = TopOf(cls, top) > n / 4 ? top : "##";
-  if (!haveUsage) u = TopOf(usage, top) > n / 4 ? top : "#";
-
-  record.m_strText = r + c + u + items[0].m_strSerial;
+  PartVote vote;
+  for (const SItem& item : items) vote.Add(item);
+  record.m_strText = vote.Text(n) + items[0].m_strSerial;
   record.m_nItemCount = n;
-  record.m_nWellFormedCount = wf;
+  record.m_nWellFormedCount = vote.wf;
 }
