@@ -46,11 +46,14 @@ void PrintUsage(FILE* out) {
       "Exit status: 0 done, 1 a file could not be written, 2 bad options.\n");
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "plate_render: %s\n", message.c_str());
+// Prints line (already prefixed) and the hint, and exits with the usage status.
+[[noreturn]] void Refuse(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fprintf(stderr, "Try 'plate_render --help'.\n");
   std::exit(kExitUsage);
 }
+
+[[noreturn]] void Fail(const std::string& message) { Refuse("plate_render: " + message); }
 
 bool ParseULong(const std::string& text, unsigned long long max, unsigned long long& value) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
     try {
       sequence = plate_render::RenderSequence(s, static_cast<plate_render::Layout>(layout), options);
     } catch (const std::invalid_argument& e) {
-      Fail(e.what());
+      Refuse(e.what());  // the renderer's messages carry the prefix
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       return kExitFailure;

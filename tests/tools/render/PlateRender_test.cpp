@@ -461,8 +461,19 @@ TEST(PlateRenderScene, TruthLaneAndPathAreConsistent) {
   EXPECT_GT(down, 0);
   EXPECT_GT(outOfView, 0);  // some plates enter or leave the frame
 
+  // Short sequences keep their plate in view.
   SceneOptions o;
   o.frame = cv::Size(640, 480);
+  for (int frames : {1, 2}) {
+    o.frames = frames;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+      const Sequence s = RenderSequence(seed, Layout::kOneRow8, o);
+      bool seen = false;
+      for (const Frame& f : s.frames) seen = seen || f.inView;
+      EXPECT_TRUE(seen) << frames << " frames, seed " << seed;
+    }
+  }
+
   o.frames = 2;
   for (bool movingUp : {false, true}) {
     o.movingUp = movingUp;
