@@ -237,7 +237,7 @@ cv::Mat FitGlyph(const Master& m, cv::Size box, double weight) {
 // The plate. Laid out in whole output pixels, drawn K times larger and
 // reduced by exactly K, so that every box edge falls on a pixel edge.
 
-const int kMasterChar = 160;  // least character height of the enlarged drawing, px
+const int kEnlargedChar = 160;  // least character height of the enlarged drawing, px
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -383,7 +383,7 @@ struct DrawnPlate {
 
 DrawnPlate DrawPlate(const PlateStyle& st, int h) {
   const Geometry g = LayOut(st.layout, st.tokens, h);
-  const int K = std::max(1, (kMasterChar + h - 1) / h);
+  const int K = std::max(1, (kEnlargedChar + h - 1) / h);
   const cv::Size size = g.size * K;
   DrawnPlate p;
   p.slots = g.slots;
