@@ -195,10 +195,24 @@ TEST(LocatePlateConfig, KeysAreReadWithTheirConversions) {
   EXPECT_EQ(lp.m_LimitUnderForDetection, 20);
   EXPECT_EQ(lp.m_ExDetechGreen, 1);
   EXPECT_EQ(lp.m_UseOneRaw, 0);
-  // Steps below 1 and windows below 2 are raised when read.
+  // Steps below 1 are raised when read; a window of 1 is used as given.
   EXPECT_EQ(lp.m_skipMonox, 1);
   EXPECT_EQ(lp.m_skipMonoy, 1);
-  EXPECT_EQ(lp.m_MatrixMonoRaw, 2);
+  EXPECT_EQ(lp.m_MatrixMonoRaw, 1);
+}
+
+TEST(LocatePlateConfig, OnlyWindowsBelowOneFallBack) {
+  struct Case {
+    const char* value;
+    int window;
+  };
+  const Case cases[] = {{"2", 2}, {"1", 1}, {"0", 2}, {"-5", 2}};
+  for (const Case& c : cases) {
+    CLocatePlate lp;
+    std::string text = std::string("[RawDetect]\nMatrixMonoRaw = ") + c.value + "\n";
+    lp.ReadIniFile(&text[0], 0);
+    EXPECT_EQ(lp.m_MatrixMonoRaw, c.window) << c.value;
+  }
 }
 
 TEST(LocatePlateConfig, ExponentialWeightTable) {
