@@ -128,6 +128,9 @@ TEST_F(LocateDriver, OfTwoOverlappingCandidatesTheLowerOrTheLaterGoes) {
       {"equal scores: the later one goes", {Scored(1, 70, 100, 200)}, {Scored(2, 70, 110, 210)}, {1}, {1, 2}},
       {"a higher later score wins", {Scored(1, 70, 100, 200)}, {Scored(2, 80, 110, 210)}, {2}, {1, 2}},
       {"no overlap: both stay", {Scored(1, 70, 100, 200)}, {Scored(2, 80, 201, 300)}, {2, 1}, {1, 2}},
+      // Boxes 100 columns wide sharing 55 or 50 of them.
+      {"overlap just over half", {Scored(1, 70, 100, 199)}, {Scored(2, 70, 145, 244)}, {1}, {1, 2}},
+      {"overlap of exactly half", {Scored(1, 70, 100, 199)}, {Scored(2, 60, 150, 249)}, {1, 2}, {1, 2}},
       // The dark pass leaves 1 (11) and 3 (10), the light one 2 (12) over both:
       // 2 removes 1, and 3, which moved into 1's place, is compared with 2 again.
       {"the region moving into a freed place is compared again",
@@ -137,6 +140,13 @@ TEST_F(LocateDriver, OfTwoOverlappingCandidatesTheLowerOrTheLaterGoes) {
        {1, 3, 2}},
       // Inside one pass the lower of two overlapping groups goes after both were widened.
       {"inside one pass", {Scored(1, 100, 100, 200), Scored(2, 70, 105, 205)}, {}, {1}, {1, 2}},
+      // 3 (13) goes inside the light pass, under 2 (15), so it no longer
+      // removes 1 (12), which it overlaps and 2 does not.
+      {"a group removed inside its pass removes nothing later",
+       {Scored(1, 70, 190, 290)},
+       {Scored(2, 100, 100, 200), Scored(3, 80, 150, 250)},
+       {2, 1},
+       {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
