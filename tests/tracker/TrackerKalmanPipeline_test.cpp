@@ -9,6 +9,7 @@
 
 #include "MultiObjectTracker2.h"
 #include "TimeCheckerAVG.h"
+#include "TrackerScene.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecomposeCase{"ABC", "", "", "", ""}, DecomposeCase{"", "", "", "", ""},
                       DecomposeCase{"12A1111", "", "", "A", ""},  // five '1'
                       DecomposeCase{"11A1101", "", "", "A", ""},
-                      DecomposeCase{"21A1101", "", "21", "A", "1101"}));  // four '1'
+                      DecomposeCase{"21A1101", "", "21", "A", "1101"}),  // four '1'
+    [](const ::testing::TestParamInfo<DecomposeCase>& info) { return trackertest::CaseName(info.param.text); });
 
 TEST(TrackerPipeline, RegionIsElectedWhileItHoldsMoreThanAFifthOfTheItems) {
   Pipeline p;

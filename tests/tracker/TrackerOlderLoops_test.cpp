@@ -140,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, TrackerOlderSplit,
                                            OlderSplitCase{"12A", "12A3456", 2},
                                            OlderSplitCase{"1A", "1A3456", 0},
                                            OlderSplitCase{"12O", "12#3456", 0},
-                                           OlderSplitCase{"XYZ", "Z##X3456", 0}));
+                                           OlderSplitCase{"XYZ", "Z##X3456", 0}),
+                         [](const ::testing::TestParamInfo<OlderSplitCase>& info) {
+                           return trackertest::CaseName(info.param.prefix);
+                         });
 
 TEST(TrackerOlderLoop, ThreeClassDigitsNeverReadStably) {
   // The live loop reports this plate for its text at the seventh sighting.
