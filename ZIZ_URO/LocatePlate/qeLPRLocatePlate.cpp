@@ -109,10 +109,10 @@ int CLocatePlate::ReadIniFile(char* text, int /*length*/) {
   m_ExDetechGreen = IntKey("ExDetechGreen", 0, text);
   m_RatioExpandPlate =
       static_cast<float>(MyGetPrivateProfileInt(kSection, "RatioExpandPlate", 300, text)) / 100.0f;
-  // Sampling steps below 1 and windows below 2 would stall or break the scans.
+  // Sampling steps below 1 and windows below 1 would stall or break the scans.
   if (m_skipMonoy < 1) m_skipMonoy = 1;
   if (m_skipMonox < 1) m_skipMonox = 1;
-  if (m_MatrixMonoRaw < 2) m_MatrixMonoRaw = 2;
+  if (m_MatrixMonoRaw < 1) m_MatrixMonoRaw = 2;
   m_bIniNotRead = 0;
   return 1;
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,61 @@ TEST_F(ForcedStepTest, EighteenPassesOfFactorGammaAndPolarity) {
       EXPECT_TRUE(engine.GetResult().empty());
     }
   }
+}
+
+// Colours whose channels differ: every pass applies the gamma table to each
+// channel first and then takes the grey value with the BGR weights.
+TEST_F(ForcedStepTest, PassesOfAColourPictureTakeTheGammaBeforeTheGrey) {
+  const cv::Vec3b colours[] = {cv::Vec3b(200, 10, 60), cv::Vec3b(20, 180, 90)};
+  const cv::Rect region(20, 10, 100, 60);
+  for (const cv::Vec3b& bgr : colours) {
+    SCOPED_TRACE(cv::format("BGR %d,%d,%d", bgr[0], bgr[1], bgr[2]));
+    stagescript::Reset();
+    CEngineProcess engine;
+    Load(engine);
+    cv::Mat source(120, 160, CV_8UC3, cv::Scalar(bgr[0], bgr[1], bgr[2]));
+    cv::Mat plates = Colour(160, 120);
+    EXPECT_EQ(engine.RunEngine_force(source, plates, region, 1.0, false), 0);
+    ASSERT_EQ(Get().locateCalls.size(), 18u);
+    for (int i = 0; i < 18; ++i) {
+      const double gamma = i % 3 == 0 ? 0.8 : i % 3 == 1 ? 1.0 : 1.25;
+      cv::Mat pixel(1, 1, CV_8UC3);
+      for (int ch = 0; ch < 3; ++ch)
+        pixel.at<cv::Vec3b>(0, 0)[ch] =
+            static_cast<unsigned char>(std::nearbyint(std::pow(bgr[ch] / 255.0, gamma) * 255.0));
+      cv::Mat grey;
+      cv::cvtColor(pixel, grey, cv::COLOR_BGR2GRAY);
+      const int v = i % 6 < 3 ? 255 - grey.at<unsigned char>(0, 0) : grey.at<unsigned char>(0, 0);
+      const std::vector<unsigned char>& image = Get().locateCalls[i].image;
+      EXPECT_EQ(image, std::vector<unsigned char>(image.size(), static_cast<unsigned char>(v))) << "pass " << i;
+    }
+  }
+}
+
+// The single-rectangle readings convert a colour picture with the weights
+// 1, 2, 1 (the middle channel twice) at every pixel.
+TEST_F(ForcedStepTest, NamedRectangleReadingsWeighTheMiddleChannelTwice) {
+  CEngineProcess engine;
+  Load(engine);
+  cv::Mat colour(48, 64, CV_8UC3);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      colour.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<unsigned char>(4 * x), static_cast<unsigned char>(255 - 5 * y),
+                                             static_cast<unsigned char>((7 * x + 3 * y) & 255));
+  std::vector<unsigned char> expected;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const cv::Vec3b s = colour.at<cv::Vec3b>(y, x);
+      expected.push_back(static_cast<unsigned char>((s[0] + 2 * s[1] + s[2]) / 4));
+    }
+  cv::Rect rect(10, 10, 30, 20);
+  Get().segments = {{0, "", CRect(0, 0, 0, 0), 0}, {0, "", CRect(0, 0, 0, 0), 0}};
+  EXPECT_EQ(engine.RunEngine_forcedLocalization(colour, rect), 1);
+  qelLPRDetectResult record;
+  EXPECT_EQ(engine.RunEngine(colour, 0, record), 0);
+  ASSERT_EQ(Get().segmentCalls.size(), 2u);
+  EXPECT_EQ(Get().segmentCalls[0].image, expected);
+  EXPECT_EQ(Get().segmentCalls[1].image, expected);
 }
 
 TEST_F(ForcedStepTest, PrivateTrackerTakesEveryPassAsAFrame) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -108,6 +109,52 @@ TEST_F(LprHostTest, PrintsOneLinePerFrameInEveryLayout) {
     EXPECT_NE(o.out.find(" 320x240: RunLPR="), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("frames processed: 2\n"), std::string::npos) << o.out;
   }
+}
+
+// A binary PPM picture of the given size whose channels vary with x and y.
+std::string WritePicture(int width, int height) {
+  const std::string path = ::testing::TempDir() + "lpr_host_" + std::to_string(getpid()) + "_" +
+                           std::to_string(width) + "x" + std::to_string(height) + ".ppm";
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << "P6\n" << width << " " << height << "\n255\n";
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const char px[3] = {static_cast<char>(3 * x), static_cast<char>(5 * y), static_cast<char>(x + y)};
+      f.write(px, 3);
+    }
+  return path;
+}
+
+TEST_F(LprHostTest, OddPictureSizesLoseTheirLastColumnAndRowInTheSubsampledLayouts) {
+  const char* names[8] = {"", "I420", "YV12", "NV12", "NV21", "UYVY", "BGR", "GREY"};
+  const std::string odd = WritePicture(321, 241);
+  for (int format = 1; format <= 7; ++format) {
+    SCOPED_TRACE(names[format]);
+    const Outcome o = RunHost({"--ini", "data/zorlpr.ini", "--format", std::to_string(format), odd});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::string size = format <= 5 ? "320x240" : "321x241";
+    EXPECT_NE(o.out.find(std::string("frame 0 ") + names[format] + " " + size + ": RunLPR=1 reports=0"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("frames processed: 1\n"), std::string::npos) << o.out;
+  }
+  std::remove(odd.c_str());
+
+  // A single pixel: nothing is left in the subsampled layouts.
+  const std::string one = WritePicture(1, 1);
+  for (int format = 1; format <= 7; ++format) {
+    SCOPED_TRACE(names[format]);
+    const Outcome o = RunHost({"--ini", "data/zorlpr.ini", "--format", std::to_string(format), one});
+    if (format <= 5) {
+      EXPECT_EQ(o.status, 2);
+      EXPECT_NE(o.err.find("lpr_host: frame 0 is too small"), std::string::npos) << o.err;
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_NE(o.out.find(std::string("frame 0 ") + names[format] + " 1x1: "), std::string::npos) << o.out;
+    }
+  }
+  std::remove(one.c_str());
 }
 
 }  // namespace

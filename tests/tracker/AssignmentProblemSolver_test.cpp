@@ -102,6 +102,44 @@ INSTANTIATE_TEST_SUITE_P(
         // A row of several choices, each a column no other row can take.
         SolveCase{
             "sub1_cheapest_single_columns", {{4, 2, F}, {F, F, 7}}, M::suboptimal1, {1, 2}, 9},
+        // Reduction (a) alone: row 1's only choice is column 0, which row 0
+        // gives up; every column has two valid elements, so (b) finds nothing.
+        // Greedy alone would give row 0 column 0 and leave row 1 out.
+        SolveCase{"sub1_row_reduction", {{1, 5}, {3, F}, {F, 4}}, M::suboptimal1, {-1, 0, 1}, 7},
+        SolveCase{"sub1_row_reduction_greedy", {{1, 5}, {3, F}, {F, 4}}, M::suboptimal2, {0, -1, 1}, 5},
+        // Reduction (b) alone: every row has two valid elements, but column 1
+        // has only row 0 and column 2 only row 1; row 0 gives up column 0.
+        SolveCase{"sub1_column_reduction", {{1, 9, F}, {2, F, 3}}, M::suboptimal1, {1, 0}, 11},
+        SolveCase{"sub1_column_reduction_greedy", {{1, 9, F}, {2, F, 3}}, M::suboptimal2, {0, 2}, 4},
+        // The reductions repeat: row 1 gives up column 1 (its column 0 is its
+        // own), after which column 1 is row 0's alone and row 0 gives up column
+        // 2 in the second round.
+        SolveCase{"sub1_reductions_repeat",
+                  {{F, 5, 1, F}, {2, 3, F, F}, {F, F, 4, 6}, {F, F, 7, 8}},
+                  M::suboptimal1,
+                  {1, 0, 2, 3},
+                  19},
+        // Reduction (a) repeats too: column 1 is row 1's only choice, so row 0
+        // gives it up; column 0 is then row 0's only one, and in the second
+        // round rows 2 and 3 give column 0 up.
+        SolveCase{"sub1_row_reductions_repeat",
+                  {{5, 9, F}, {F, 3, F}, {1, F, 4}, {2, F, 6}},
+                  M::suboptimal1,
+                  {0, 1, 2, -1},
+                  12},
+        SolveCase{"sub1_row_reductions_repeat_greedy",
+                  {{5, 9, F}, {F, 3, F}, {1, F, 4}, {2, F, 6}},
+                  M::suboptimal2,
+                  {-1, 1, 0, 2},
+                  10},
+        SolveCase{"sub1_reductions_repeat_greedy",
+                  {{F, 5, 1, F}, {2, 3, F, F}, {F, F, 4, 6}, {F, F, 7, 8}},
+                  M::suboptimal2,
+                  {2, 0, 3, -1},
+                  9},
+        // Reduction (d2): a column whose rows have no other choice takes the
+        // cheapest of them, here the later one.
+        SolveCase{"sub1_cheapest_single_rows", {{5, F}, {1, F}}, M::suboptimal1, {-1, 0}, 1},
         SolveCase{"no_columns", {{}, {}}, M::optimal, {-1, -1}, 0},
         SolveCase{"empty", {}, M::optimal, {}, 0},
         SolveCase{"empty_greedy", {}, M::suboptimal2, {}, 0},

@@ -104,7 +104,12 @@ TEST_P(TrackerCrop, BoxEqualsTheSameBoxOfTheWholeFrameConversion) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PixelFormats, TrackerCrop, ::testing::Range(1, 8));
+std::string FormatName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const names[8] = {"", "I420", "YV12", "NV12", "NV21", "UYVY", "BGR", "Grey"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelFormats, TrackerCrop, ::testing::Range(1, 8), FormatName);
 
 TEST(TrackerCrop, UnknownFormatLeavesTheOutputAlone) {
   Frame f(7, 48, 64, 3u);

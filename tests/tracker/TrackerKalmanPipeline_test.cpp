@@ -4,10 +4,12 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MultiObjectTracker2.h"
 #include "TimeCheckerAVG.h"
+#include "TrackerScene.h"
 
 namespace {
 
@@ -209,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecomposeCase{"ABC", "", "", "", ""}, DecomposeCase{"", "", "", "", ""},
                       DecomposeCase{"12A1111", "", "", "A", ""},  // five '1'
                       DecomposeCase{"11A1101", "", "", "A", ""},
-                      DecomposeCase{"21A1101", "", "21", "A", "1101"}));  // four '1'
+                      DecomposeCase{"21A1101", "", "21", "A", "1101"}),  // four '1'
+    [](const ::testing::TestParamInfo<DecomposeCase>& info) { return trackertest::CaseName(info.param.text); });
 
 TEST(TrackerPipeline, RegionIsElectedWhileItHoldsMoreThanAFifthOfTheItems) {
   Pipeline p;
@@ -227,6 +230,32 @@ TEST(TrackerPipeline, RegionIsElectedWhileItHoldsMoreThanAFifthOfTheItems) {
     EXPECT_EQ(result.m_nItemCount, frame);
     // Three region votes against 0.2 x the items counted before the frame.
     EXPECT_EQ(result.m_strText, frame <= 15 ? "ZA12A3456" : "12A3456");
+  }
+}
+
+TEST(TrackerPipeline, APartIsElectedFromThreeVotesOn) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> texts;
+    const char* elected;
+    int items;
+  };
+  const Case cases[] = {
+      {"region of two votes", {"ZA12A3456", "ZA12A3456", "12A3456"}, "12A3456", 3},
+      {"region of three votes", {"ZA12A3456", "ZA12A3456", "ZA12A3456"}, "ZA12A3456", 3},
+      {"class of two votes", {"12A3456", "12A3456", "34A3456"}, "A3456", 3},
+      // A serial of two votes elects nothing: the text stays empty.
+      {"serial of two votes", {"12A3456", "12A3456", "12A7777"}, "", 0},
+      {"serial of three votes", {"12A3456", "12A3456", "12A7777", "12A3456"}, "12A3456", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipeline p;
+    for (const char* text : c.texts) p.Frame({{kBoxA, text}});
+    const std::vector<Track> tracks = p.Tracks();
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].m_result.m_strText, c.elected);
+    EXPECT_EQ(tracks[0].m_result.m_nItemCount, c.items);
   }
 }
 
@@ -302,6 +331,25 @@ TEST(TrackerPipeline, DetectionsAreMatchedWithTheTrackBoxGrownVertically) {
     ASSERT_EQ(tracks.size(), c.sameTrack ? 1u : 2u);
     EXPECT_EQ(tracks[0].m_nTotalVisible, c.sameTrack ? 2 : 1);
     EXPECT_EQ(tracks[0].m_nInvisible, c.sameTrack ? 0 : 1);
+  }
+}
+
+TEST(TrackerPipeline, ACostOfExactlyTheLimitStartsANewTrack) {
+  // Without growth the track box is the first detection's, 64 x 64. A
+  // detection inside it of width 838861 / 65536 and height 16 has the IoU
+  // 838861 / 2^24, so the cost is 15938355 / 2^24, the float limit 0.95
+  // itself; a detection one step of 2^-16 wider costs less.
+  const float w = 838861.0f / 65536.0f;
+  for (float width : {w, w + 1.0f / 65536.0f}) {
+    SCOPED_TRACE(width);
+    Pipeline p("[Tracks]\nEnlargeHeight = 0\n");
+    p.Frame({{cv::Rect_<float>(100, 100, 64, 64), "12A3456"}});
+    p.Frame({{cv::Rect_<float>(100, 100, width, 16), "12A3456"}});
+    const std::vector<Track> tracks = p.Tracks();
+    const bool matched = width > w;
+    ASSERT_EQ(tracks.size(), matched ? 1u : 2u);
+    EXPECT_EQ(tracks[0].m_nTotalVisible, matched ? 2 : 1);
+    EXPECT_EQ(tracks[0].m_nInvisible, matched ? 0 : 1);
   }
 }
 
@@ -407,6 +455,62 @@ TEST(TrackerPipeline, EndedTrackMergesIntoTheLiveTrackOfItsSerial) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].m_strText, "12A3456");
   EXPECT_EQ(got[0].m_nItemCount, 23);
+}
+
+TEST(TrackerPipeline, OlderSurvivorTakesTheEndedTracksEarlierEntriesInTimeOrder) {
+  // Track 0 reads at A in frames 1, 3 and 5, track 1 at B in frames 2, 3, 4,
+  // 6 and 7; frames are some milliseconds apart, so their time stamps
+  // differ, while the two entries of frame 3 share theirs. Before frame 8
+  // the tracking area shrinks to leave B outside: track 1 ends and merges
+  // into track 0. Its entries go in front of the first entry not earlier
+  // than theirs (frame 3's in front of track 0's entry of frame 3); those
+  // after track 0's last entry (frames 6 and 7) are not carried over.
+  const std::vector<std::vector<Det> > frames = {
+      {{kBoxA, "12A3456"}}, {{kBoxB, "12A3456"}}, {{kBoxA, "12A3456"}, {kBoxB, "12A3456"}},
+      {{kBoxB, "12A3456"}}, {{kBoxA, "12A3456"}}, {{kBoxB, "12A3456"}}, {{kBoxB, "12A3456"}}};
+  for (int attempt = 0;; ++attempt) {
+    // Two entries made in one frame may straddle a millisecond; then the
+    // scene is run again.
+    ASSERT_LT(attempt, 5) << "no run gave the time stamps the scene needs";
+    Pipeline p;
+    cv::Rect area(0, 0, 640, 480);
+    p.m_tracker.SetTrackingArea(area);
+    for (const std::vector<Det>& dets : frames) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      ASSERT_TRUE(p.Frame(dets).empty());
+    }
+    std::vector<Track> before = p.Tracks();
+    ASSERT_EQ(before.size(), 2u);
+    const std::vector<int64_t>& a = before[0].m_vecStamps;
+    const std::vector<int64_t>& b = before[1].m_vecStamps;
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 5u);
+    if (a[1] != b[1]) continue;
+    ASSERT_TRUE(a[0] < b[0] && b[0] < a[1] && b[1] < b[2] && b[2] < a[2] && a[2] < b[3]);
+    ASSERT_EQ(before[0].m_result.m_strText, "12A3456");
+    ASSERT_EQ(before[1].m_result.m_strText, "12A3456");
+
+    cv::Rect smaller(0, 0, 320, 240);
+    p.m_tracker.SetTrackingArea(smaller);
+    EXPECT_TRUE(p.Frame({}).empty());
+    const std::vector<Track> after = p.Tracks();
+    ASSERT_EQ(after.size(), 1u);
+    const Track& t = after[0];
+    EXPECT_EQ(t.m_nId, 0);
+    EXPECT_EQ(t.m_vecTimes, (std::vector<std::string>{"F1_0", "F2_0", "F3_1", "F3_0", "F4_0", "F5_0"}));
+    EXPECT_EQ(t.m_vecStamps, (std::vector<int64_t>{a[0], b[0], b[1], a[1], b[2], a[2]}));
+    ASSERT_EQ(t.m_vecBoxes.size(), 6u);
+    EXPECT_EQ(t.m_vecBoxes[2], cv::Rect(kBoxB));
+    EXPECT_EQ(t.m_vecBoxes[3], cv::Rect(kBoxA));
+    EXPECT_EQ(t.m_vecImages[2].at<uchar>(0, 0), 3);
+    // Every vote and count of the ended track is added.
+    EXPECT_EQ(t.m_mapSerialVotes.at("3456"), 8);
+    EXPECT_EQ(t.m_result.m_nItemCount, 3 + 5);
+    EXPECT_EQ(t.m_nTotalVisible, 3 + 5);
+    EXPECT_EQ(t.m_nAge, 7 + 6 + 1);
+    EXPECT_EQ(t.m_nInvisible, 2 + 0 + 1);
+    break;
+  }
 }
 
 TEST(TrackerPipeline, SurvivorTakingOverTheUnseenFramesIsLostInTheSameFrame) {

@@ -140,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, TrackerOlderSplit,
                                            OlderSplitCase{"12A", "12A3456", 2},
                                            OlderSplitCase{"1A", "1A3456", 0},
                                            OlderSplitCase{"12O", "12#3456", 0},
-                                           OlderSplitCase{"XYZ", "Z##X3456", 0}));
+                                           OlderSplitCase{"XYZ", "Z##X3456", 0}),
+                         [](const ::testing::TestParamInfo<OlderSplitCase>& info) {
+                           return trackertest::CaseName(info.param.prefix);
+                         });
 
 TEST(TrackerOlderLoop, ThreeClassDigitsNeverReadStably) {
   // The live loop reports this plate for its text at the seventh sighting.
@@ -316,6 +319,57 @@ TEST(TrackerOlderLoop, LastFrameReportsEveryPlateNotReportedForItsText) {
       EXPECT_EQ(got[static_cast<size_t>(i)].m_nReason, 0);
     }
   }
+}
+
+TEST(TrackerOlderLoop, ForcedReportSetsTheStateBackToZero) {
+  // Reported as leaving (state 1, no longer judged), then forced: with the
+  // state at 0 the next sighting is judged again and leaves again.
+  {
+    OlderScene scene;
+    EXPECT_TRUE(scene.Step({Reading("12A3456", 537, 200, 100, 40)}).empty());
+    ASSERT_EQ(scene.Step({Reading("12A3456", 539, 200, 100, 40)}).size(), 1u);
+    scene.m_tracker.m_isLastFrame = 1;
+    ASSERT_EQ(scene.Step({}).size(), 1u);
+    scene.m_tracker.m_isLastFrame = 0;
+    const std::vector<qelLPRDetectResult> got = scene.Step({Reading("12A3456", 541, 200, 100, 40)});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(scene.m_returned, 1);
+    EXPECT_EQ(got[0].m_nItemCount, 3);
+  }
+  // Reported for its stable text (state 3): the forced frame makes no record
+  // but sets the state to 0, so the stable text is reported once more.
+  {
+    OlderScene scene;
+    const qelLPRDetectResult r = Reading("12A3456", 100, 200, 120, 40);
+    ASSERT_EQ(scene.Repeat(r, 7).size(), 1u);
+    scene.m_tracker.m_isLastFrame = 1;
+    EXPECT_TRUE(scene.Step({}).empty());
+    EXPECT_EQ(scene.m_returned, 0);
+    scene.m_tracker.m_isLastFrame = 0;
+    const std::vector<qelLPRDetectResult> got = scene.Step({r});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(scene.m_returned, 3);
+    EXPECT_EQ(got[0].m_nItemCount, 8);
+  }
+}
+
+TEST(TrackerOlderRegions, NoReportIsForcedInARegion) {
+  OlderScene scene;
+  std::vector<cv::Rect> rois = {cv::Rect(0, 0, 640, 480)};
+  scene.m_tracker.SetTrackingArea_MultiRoi(rois);
+  // One plate seen twice without a reason, one seen once.
+  const qelLPRDetectResult twice = Reading("12A1000", 100, 100, 120, 40);
+  EXPECT_TRUE(scene.StepRoi({twice}, 0).empty());
+  EXPECT_TRUE(scene.StepRoi({twice, Reading("12A2000", 100, 300, 120, 40)}, 0).empty());
+  scene.m_tracker.m_isLastFrame = 1;
+  EXPECT_TRUE(scene.StepRoi({}, 0).empty());
+  EXPECT_EQ(scene.m_returned, 0);
+  // The same plates in the single-area loop are forced out.
+  OlderScene single;
+  single.Step({twice});
+  single.Step({twice, Reading("12A2000", 100, 300, 120, 40)});
+  single.m_tracker.m_isLastFrame = 1;
+  EXPECT_EQ(single.Step({}).size(), 2u);
 }
 
 TEST(TrackerOlderLoop, PlatesAreForgottenUnlessTheLastFrameComesFirst) {

@@ -12,6 +12,15 @@
 
 namespace trackertest {
 
+// Name of a parameterised case from a plate text: its letters and digits,
+// "Empty" for an empty text.
+inline std::string CaseName(const std::string& text) {
+  std::string name;
+  for (char c : text)
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) name += c;
+  return name.empty() ? "Empty" : name;
+}
+
 inline qelLPRDetectResult Reading(const std::string& text, int x, int y, int width, int height,
                                   int segValue = 1,
                                   const std::string& time = "20240307_080509_042") {

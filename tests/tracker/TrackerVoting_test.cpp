@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"WA", "##WA3456", 0},         // no digit: usage taken out of the region
                       SplitCase{"XYZ", "Z##X3456", 0},
                       SplitCase{"ZA", "Z##A3456", 0},         // no digit: "A" is taken as the usage
-                      SplitCase{"", "###3456", 0}));
+                      SplitCase{"", "###3456", 0}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return trackertest::CaseName(info.param.prefix); });
 
 // ---- the per-part vote ---------------------------------------------------------
 

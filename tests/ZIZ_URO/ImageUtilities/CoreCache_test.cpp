@@ -1,6 +1,13 @@
 // Utility object: weight table, memo caches and their ownership.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer run-time (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+#include <malloc.h>
+#endif
+
 #include <cstring>
 #include <vector>
 
@@ -233,23 +240,44 @@ TEST(CoreCache, CharContainerIsCutClampedAndOwned)
     EXPECT_EQ(0, CacheSize(u, 7));
 }
 
-// Records left in the caches by their users (the filters append to cache 14)
-// are released with the object; the sanitizer build reports any leak.
-TEST(CoreCache, DestructorReleasesEveryRecordItHolds)
+// Bytes the process holds on the heap now.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Makes a utility object with records in caches 0, 1 and 14 (the filters
+// append to cache 14) and a memo record of its own, and deletes it.
+void FillAndDelete()
 {
     CImageUtility* u = new CImageUtility;
     for (int i : {0, 1, 14}) {
         DATAAVERGRAY* p = new DATAAVERGRAY();
-        p->m_pData = new unsigned char[16];
-        p->m_pContainer = new unsigned char[16];
-        p->m_pDataEx = new unsigned char[16];
-        p->m_arrData.SetSize(3);
+        p->m_pData = new unsigned char[1000];
+        p->m_pContainer = new unsigned char[1000];
+        p->m_pDataEx = new unsigned char[1000];
+        p->m_arrData.SetSize(30);
         u->m_arrDataAver[i].Add(p);
     }
     float f;
     std::vector<unsigned char> img = Filled(4, 4, 0);
     u->GetPercentInRect(img.data(), 4, 4, CRect(0, 0, 3, 3), f);
     delete u;
+}
+
+// Records left in the caches by their users are released with the object:
+// the heap holds no more afterwards than before.
+TEST(CoreCache, DestructorReleasesEveryRecordItHolds)
+{
+    FillAndDelete();  // first use: anything allocated once and kept
+    const size_t before = HeapInUse();
+    FillAndDelete();
+    const size_t after = HeapInUse();
+    EXPECT_LE(after, before);
 }
 
 TEST(CoreCache, EmptyReleasesTheBuffersButKeepsTheRecord)

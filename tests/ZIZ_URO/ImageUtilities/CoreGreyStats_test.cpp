@@ -147,6 +147,7 @@ TEST(CoreGreyStats, UpwardPercentileWalk)
         {10, 2, 2},   // stops at bin 2 (12); tie 2 = 2 keeps bin 2
         {9, 1, 3},    // stops at bin 2; 3 > 1 moves to bin 1
         {7, 1, 1},    // stops at bin 1 (8); 1 > 3 false keeps bin 1
+        {8, 1, 4},    // 8 at bin 1 does not exceed 8: stops at bin 2 (12); 4 > 0 moves to bin 1
         {31, 7, 1},   // exceeded only at the last bin
         {50, 8, -18}, // never exceeded
     };
@@ -169,6 +170,20 @@ TEST(CoreGreyStats, UpwardPercentileWalk)
     u.Krio_GetThreshByPercent_Total1(table, 100, 40, t, 8, cum);
     EXPECT_EQ(8, t);
     EXPECT_EQ(32, cum);
+    u.Krio_GetThreshByPercent_Total1(table, 100, 8, t, 8, cum);  // reached exactly at bin 1
+    EXPECT_EQ(2, t);
+    EXPECT_EQ(12, cum);
+
+    // Reached exactly before empty bins: the walk crosses them to the next
+    // count, and the nearer boundary is the one below that count.
+    int gaps[8] = {4, 4, 0, 0, 4, 4, 4, 4};
+    u.Krio_GetThreshByPercent_Total(gaps, 100, 8, t, 8);
+    EXPECT_EQ(3, t);
+    EXPECT_EQ(4, u.Krio_GetThreshByPercent(gaps, 100, 8, t, 8));
+    EXPECT_EQ(3, t);
+    u.Krio_GetThreshByPercent_Total1(gaps, 100, 8, t, 8, cum);
+    EXPECT_EQ(4, t);
+    EXPECT_EQ(12, cum);
 
     // Fewer than two bins: the start bin, nothing read past the table.
     int one[1] = {5};
@@ -228,6 +243,26 @@ TEST(CoreGreyStats, ContrastOfPercentileTails)
     EXPECT_EQ(0, rc.left);
     EXPECT_EQ(w - 1, rc.right);
     EXPECT_EQ(h - 1, rc.bottom);
+
+    // Targets reached exactly on a count: 4 x 4 pixels, four each of 10, 20,
+    // 200 and 210, T = 4. Upward, 4 at 10 does not exceed 4: the walk stops
+    // at 20 and moves to 19; downward it stops at 200 and moves to 201.
+    std::vector<unsigned char> four(16);
+    const unsigned char levels[4] = {10, 20, 200, 210};
+    for (int i = 0; i < 16; i++) four[i] = levels[i / 4];
+    CRect whole(0, 0, 3, 3);
+    EXPECT_EQ(100 * (201 - 19) / 255, u.GetAverFromGray_(four.data(), 4, 4, whole, 25));
+
+    // Ties at both ends, eight pixels each of 100 and 150, T = 4: 8 - 4 =
+    // 4 - 0 keeps the upper bin 100 going up and the lower bin 150 going
+    // down. A result of 100 x 50 / 255 = 19 turns into 20 with either bin
+    // moved outward by one.
+    for (int i = 0; i < 16; i++) four[i] = i < 8 ? 100 : 150;
+    EXPECT_EQ(19, u.GetAverFromGray_(four.data(), 4, 4, whole, 25));
+    // The upward walk starts at bin 0: eight pixels of 0 and of 49, T = 3,
+    // stop at bin 0 and 5 > 3 gives -1; downward 49 moves to 50.
+    for (int i = 0; i < 16; i++) four[i] = i < 8 ? 0 : 49;
+    EXPECT_EQ(100 * (50 + 1) / 255, u.GetAverFromGray_(four.data(), 4, 4, whole, 20));
 
     // Background mean minus ink mean, in percent of 255.
     std::vector<unsigned char> mono(w * h);

@@ -185,6 +185,21 @@ TEST_F(RowTest, RobustMeanTopAndBottom)
     // All within 3 of 11: 44 / 4 + 0.5 = 11.5.
     EXPECT_EQ(util.Krio_GetAverMiny(row), 11);
 
+    // A mean with a fraction of one half rounds up: tops 10, 11 (10.5) give
+    // 11, bottoms 30, 31 give 31, and with flags the same.
+    FillRow(row, {{0, 10, 9, 30}, {10, 11, 19, 31}, {20, 40, 29, 70}});
+    row.m_fCharHeight = 20.0f;
+    SetInts(flags, {0, 0, 1});
+    EXPECT_EQ(util.Krio_GetAverMiny(row, flags), 11);
+    EXPECT_EQ(util.Krio_GetAverMaxy(row, flags), 31);
+    FillRow(row, {{0, 10, 9, 30}, {10, 11, 19, 31}});
+    EXPECT_EQ(util.Krio_GetAverMiny(row), 11);
+    EXPECT_EQ(util.Krio_GetAverMaxy(row), 31);
+
+    // A top exactly the tolerance (3) away from the mean 11 is kept: 44 / 4.
+    FillRow(row, {{0, 10, 9, 30}, {10, 10, 19, 30}, {20, 10, 29, 30}, {30, 14, 39, 34}});
+    EXPECT_EQ(util.Krio_GetAverMiny(row), 11);
+
     CCharacterObjArr empty;
     EXPECT_EQ(util.Krio_GetAverMiny(empty), 0);
     EXPECT_EQ(util.Krio_GetAverMaxy(empty), 0);

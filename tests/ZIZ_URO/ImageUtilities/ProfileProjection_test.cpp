@@ -262,6 +262,11 @@ TEST_F(RowLimitsTest, BandCases)
         {"three columns on the left are never enough", {{17, 19}}, 1, 0, 100},
         {"three columns on the right pass the line test", {{80, 82}}, 1, 0, 80},
         {"without line tests three columns do not limit", {{80, 82}}, 0, 0, 100},
+        // Without line tests a band must be wider than Bmax = 3: on the left
+        // N counts the band's columns less one, on the right all of them.
+        {"without line tests four columns on the left do not limit", {{16, 19}}, 0, 0, 100},
+        {"without line tests five columns on the left limit", {{15, 19}}, 0, 19, 100},
+        {"without line tests four columns on the right limit", {{80, 83}}, 0, 0, 80},
         {"a rejected band does not end the walk", {{75, 76}, {85, 89}}, 0, 0, 85},
     };
     for (const Case& c : cases) {
@@ -274,6 +279,21 @@ TEST_F(RowLimitsTest, BandCases)
         EXPECT_EQ(util.FindLeftRight(img.data(), img.w, img.h, r, left, right, c.useLines), 1);
         EXPECT_EQ(left, c.left) << c.name;
         EXPECT_EQ(right, c.right) << c.name;
+    }
+}
+
+TEST_F(RowLimitsTest, AColumnIsTallFromOneAndAHalfCharacterHeights)
+{
+    // Runs of 24 rows (1.5 x 16) and of 23 rows in a five-column band on the
+    // left, both crossing the row's band.
+    for (int rows : {24, 23}) {
+        img = Image(100, 40, 255);
+        for (int k = 0; k < 4; k++) img.Fill(30 + 10 * k, 12, 38 + 10 * k, 27, 0);
+        img.Fill(15, 6, 19, 6 + rows - 1, 0);
+        int left = -1, right = -1;
+        util.FindLeftRight(img.data(), img.w, img.h, row, left, right, 0);
+        EXPECT_EQ(left, rows == 24 ? 19 : 0) << rows;
+        EXPECT_EQ(right, 100);
     }
 }
 

@@ -93,6 +93,7 @@ RegionObj Medium(int i) { return Region(i * 20, 0, 4, 11, 30); }     // height s
 RegionObj Low(int i) { return Region(i * 20, 0, 2, 8, 13); }         // rated below 100
 
 struct MarkCase {
+  const char* name;
   RegionObj region;
   int mark;
 };
@@ -110,13 +111,14 @@ TEST_P(BaseStatisticRating, RatesHeightShapeAndFill) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ratings, BaseStatisticRating,
-    ::testing::Values(MarkCase{Perfect(0), 255},                    // capped, not 333
-                      MarkCase{Medium(0), 166},                     // H = 12: (12 - 6) * 10 / 12 = 5
-                      MarkCase{Region(0, 0, 2, 5, 9), 0},           // H = 6: height score 0
-                      MarkCase{Region(0, 0, 40, 99, 2050), 238},    // H = 100: 10 - 300 / 105
-                      MarkCase{Region(0, 0, 70, 174, 6212), 0},     // H = 175: 0
-                      MarkCase{Region(0, 0, 24, 24, 312), 111},     // aspect 1.0: (1 - 0.6) * 10 / 1.2
-                      MarkCase{Region(0, 0, 10, 24, 20), 0}));      // fill 0.07: below a third of the floor
+    ::testing::Values(MarkCase{"Perfect", Perfect(0), 255},                  // capped, not 333
+                      MarkCase{"Medium", Medium(0), 166},                    // H = 12: (12 - 6) * 10 / 12 = 5
+                      MarkCase{"Height6", Region(0, 0, 2, 5, 9), 0},         // H = 6: height score 0
+                      MarkCase{"Height100", Region(0, 0, 40, 99, 2050), 238},  // H = 100: 10 - 300 / 105
+                      MarkCase{"Height175", Region(0, 0, 70, 174, 6212), 0},   // H = 175: 0
+                      MarkCase{"Square", Region(0, 0, 24, 24, 312), 111},    // aspect 1.0: (1 - 0.6) * 10 / 1.2
+                      MarkCase{"SparseFill", Region(0, 0, 10, 24, 20), 0}),  // fill 0.07: below a third of the floor
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 struct CutCase {
   const char* name;

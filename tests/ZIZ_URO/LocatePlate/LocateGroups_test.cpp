@@ -128,6 +128,88 @@ TEST(FindAllCandidateGroup, SmallMismatchesDoNotEndTheLine) {
   EXPECT_EQ(lines[0].m_arrID.GetSize(), 4);
 }
 
+// Top-edge allowance of the first pass: seed and k regions 20 high and 10
+// wide on row 0 (other sizes where a case says so), then one region
+// "offset" rows lower. It is like the last region when their widths differ
+// by less than its width and their heights by less than a fifth of its
+// height. With the INI tolerances (T = 0.35) and height 20 the allowance is
+// 9 while at most 3 regions were added and the region is unlike the last,
+// 11 when it is like it, 11 and 5 later on; floors of 3 for small heights.
+TEST(FindAllCandidateGroup, FirstPassTopEdgeAllowance) {
+  struct Case {
+    const char* name;
+    int h, k;
+    int tw, th;  // size of the tested region; 0: that of the others
+    int allowance;
+  };
+  const Case cases[] = {
+      {"early, unlike the last", 20, 2, 3, 0, 9},
+      {"early, like the last", 20, 2, 0, 0, 11},
+      {"third added region: still early", 20, 3, 3, 0, 9},
+      {"later, like the last", 20, 4, 0, 0, 11},
+      {"later, unlike the last", 20, 4, 3, 0, 5},
+      {"later, unlike, at the floor", 8, 4, 1, 0, 3},
+      {"early, at the floor", 2, 2, 1, 0, 3},
+      {"widths apart by the region's width: unlike", 20, 2, 5, 0, 9},
+      {"widths apart by less: like", 20, 2, 6, 0, 11},
+      {"heights apart by a fifth: unlike", 20, 2, 0, 25, 9},
+      {"heights apart by less: like", 20, 2, 0, 23, 11},
+  };
+  for (const Case& c : cases) {
+    for (int offset : {c.allowance, c.allowance + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", offset " + std::to_string(offset));
+      const int w = std::max(c.h / 2, 2);
+      std::vector<RegionObj> regions = Row(c.k + 1, 0, 0, w, c.h, w + 2);
+      regions.push_back(Region((c.k + 1) * (w + 2), offset, c.tw ? c.tw : w, c.th ? c.th : c.h));
+      Locator t(regions);
+      WordImgArr lines;
+      ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+      ASSERT_EQ(lines.GetSize(), 1);
+      const bool joined = offset <= c.allowance;
+      EXPECT_EQ(lines[0].m_arrID.GetSize(), c.k + (joined ? 2 : 1));
+    }
+  }
+}
+
+// Second pass: allowance 0.6 x the height while at most 3 regions were
+// added, half of it from the fourth on, never below 3. Regions 60 high and
+// 200 apart are beyond the first pass's reach (3.2 x 60) but within the
+// second's (4.5 x 60); two narrow regions fail the first pass's two-region
+// rule but make a line of the second when two regions are enough.
+TEST(FindAllCandidateGroup, SecondPassTopEdgeAllowance) {
+  struct Case {
+    const char* name;
+    int h, before, after, allowance, fewest;
+  };
+  const Case cases[] = {
+      {"first region", 60, 1, 1, 36, 3},
+      {"fifth region: halved", 60, 5, 0, 18, 3},
+      {"small regions: the floor of 3", 4, 1, 0, 3, 2},
+  };
+  for (const Case& c : cases) {
+    for (int offset : {c.allowance, c.allowance + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", offset " + std::to_string(offset));
+      const int w = c.h / 2;
+      const int pitch = c.h == 60 ? 230 : w + 2;
+      std::vector<RegionObj> regions = Row(c.before, 0, 0, w, c.h, pitch);
+      regions.push_back(Region(c.before * pitch, offset, w, c.h));
+      for (int i = 0; i < c.after; i++) regions.push_back(Region((c.before + 1 + i) * pitch, 0, w, c.h));
+      Locator t(regions);
+      t.lp.m_min_num_chars_RAW = c.fewest;
+      WordImgArr lines;
+      const bool joined = offset <= c.allowance;
+      const int n = c.before + (joined ? 1 + c.after : 0);
+      EXPECT_EQ(t.lp.FindAllCandidateGroup(lines, 0, 0), n >= c.fewest);
+      if (n < c.fewest) {
+        EXPECT_EQ(lines.GetSize(), 0);
+        continue;
+      }
+      ASSERT_EQ(lines.GetSize(), 1);
+      EXPECT_EQ(lines[0].m_arrID.GetSize(), n);
+    }
+  }
+}
+
 struct PairCase {
   const char* name;
   RegionObj a, b;

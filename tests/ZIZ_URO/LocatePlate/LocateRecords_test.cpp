@@ -111,6 +111,7 @@ TEST(TextRawRegion, ArraysMakeEmptyRecordsAndAppendCopies) {
 }
 
 struct OverlapCase {
+  const char* name;
   CRect a, b;
   float ratio;
   bool expected;
@@ -127,14 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SubRect,
     ::testing::Values(
         // A shared border column or row is no overlap.
-        OverlapCase{CRect(0, 0, 10, 10), CRect(10, 0, 20, 10), 0.0f, false},
-        OverlapCase{CRect(0, 0, 10, 10), CRect(0, 10, 10, 20), 0.0f, false},
+        OverlapCase{"SharedColumn", CRect(0, 0, 10, 10), CRect(10, 0, 20, 10), 0.0f, false},
+        OverlapCase{"SharedRow", CRect(0, 0, 10, 10), CRect(0, 10, 10, 20), 0.0f, false},
         // Small box inside a big one: 11 x 11 overlap of an 11 x 11 box.
-        OverlapCase{CRect(0, 0, 100, 100), CRect(10, 10, 20, 20), 0.99f, true},
+        OverlapCase{"SmallInsideBig", CRect(0, 0, 100, 100), CRect(10, 10, 20, 20), 0.99f, true},
         // Half of the smaller box exactly is not more than half.
-        OverlapCase{CRect(0, 0, 9, 9), CRect(5, 0, 14, 9), 0.5f, false},
-        OverlapCase{CRect(0, 0, 9, 9), CRect(4, 0, 13, 9), 0.5f, true},
-        OverlapCase{CRect(0, 0, 10, 10), CRect(20, 20, 30, 30), 0.0f, false}));
+        OverlapCase{"ExactlyHalf", CRect(0, 0, 9, 9), CRect(5, 0, 14, 9), 0.5f, false},
+        OverlapCase{"MoreThanHalf", CRect(0, 0, 9, 9), CRect(4, 0, 13, 9), 0.5f, true},
+        OverlapCase{"Apart", CRect(0, 0, 10, 10), CRect(20, 20, 30, 30), 0.0f, false}),
+    [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
 
 TEST(LocatePlateConfig, ConstructorValuesAreUsable) {
   CLocatePlate lp;
@@ -195,10 +197,24 @@ TEST(LocatePlateConfig, KeysAreReadWithTheirConversions) {
   EXPECT_EQ(lp.m_LimitUnderForDetection, 20);
   EXPECT_EQ(lp.m_ExDetechGreen, 1);
   EXPECT_EQ(lp.m_UseOneRaw, 0);
-  // Steps below 1 and windows below 2 are raised when read.
+  // Steps below 1 are raised when read; a window of 1 is used as given.
   EXPECT_EQ(lp.m_skipMonox, 1);
   EXPECT_EQ(lp.m_skipMonoy, 1);
-  EXPECT_EQ(lp.m_MatrixMonoRaw, 2);
+  EXPECT_EQ(lp.m_MatrixMonoRaw, 1);
+}
+
+TEST(LocatePlateConfig, OnlyWindowsBelowOneFallBack) {
+  struct Case {
+    const char* value;
+    int window;
+  };
+  const Case cases[] = {{"2", 2}, {"1", 1}, {"0", 2}, {"-5", 2}};
+  for (const Case& c : cases) {
+    CLocatePlate lp;
+    std::string text = std::string("[RawDetect]\nMatrixMonoRaw = ") + c.value + "\n";
+    lp.ReadIniFile(&text[0], 0);
+    EXPECT_EQ(lp.m_MatrixMonoRaw, c.window) << c.value;
+  }
 }
 
 TEST(LocatePlateConfig, ExponentialWeightTable) {

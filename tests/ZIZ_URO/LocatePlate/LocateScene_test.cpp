@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,13 +174,60 @@ TEST(DetectText, SameImageTwiceGivesTheSameCandidates) {
   EXPECT_EQ(Summary(first), Summary(third));
 }
 
+// Seven narrow "H" glyphs, 12 x 26 with strokes of 3, on a light plate.
+cv::Mat GlyphScene() {
+  cv::Mat img(360, 640, CV_8UC1, cv::Scalar(120));
+  cv::rectangle(img, cv::Rect(200, 150, 240, 56), cv::Scalar(230), cv::FILLED);
+  for (int i = 0; i < 7; i++) {
+    const int x = 212 + 18 * i, y = 163;
+    cv::rectangle(img, cv::Rect(x, y, 3, 26), cv::Scalar(20), cv::FILLED);
+    cv::rectangle(img, cv::Rect(x + 9, y, 3, 26), cv::Scalar(20), cv::FILLED);
+    cv::rectangle(img, cv::Rect(x, y + 12, 12, 3), cv::Scalar(20), cv::FILLED);
+  }
+  return img;
+}
+
 TEST(DetectText, UnconfiguredLocatorRunsWithItsConstructorValues) {
-  CLocatePlate lp;
-  cv::Mat img = PlateScene(120, 230, 20);
-  std::vector<unsigned char> work(640 * 360);
-  CArray<TextRawRegion, TextRawRegion&> out;
-  lp.DetectText(out, img.data, work.data(), 640, 360);
-  for (int i = 0; i < out.GetSize(); i++) EXPECT_GE(out[i].m_fScore, 10.0f);
+  // The constructor values written out as a configuration. Only the
+  // configuration builds the weight table of the line fit, so the
+  // configured locator's table is cleared again: then both must do the same.
+  const char constructorValues[] =
+      "[RawDetect]\n"
+      "max_num_chars_RAW = 9\nmin_num_chars_RAW = 6\nsootn_ngca_min = 10\nsootn_ngca_max = 300\n"
+      "vyso_tot = 15\nvyso_tod = 35\nngag_tod = 18\nplotn_tod = 85\nplotn_tot = 10\n"
+      "LimitAboveForDetection = 0\nLimitUnderForDetection = 0\nzazo_nhos = 150\nrazn_ca = 20\n"
+      "NumRemove = 10\nskipMonoy = 2\nskipMonox = 2\nNumCharMajarity = 7\nsl_poter_cha = 0\n"
+      "MonoCutTopBottom = 0\nUseOneRaw = 1\nThreshMonoRaw = 10\nMatrixMonoRaw = 32\n"
+      "ExDetechGreen = 0\nRatioExpandPlate = 300\n";
+  CLocatePlate configured;
+  std::string ini = constructorValues;
+  configured.ReadIniFile(&ini[0], 0);
+  std::fill(configured.m_fExpTable, configured.m_fExpTable + 256, 0.0f);
+
+  cv::Mat img = GlyphScene();
+  CLocatePlate unconfigured;
+  std::vector<unsigned char> workA(640 * 360), workB(640 * 360);
+  CArray<TextRawRegion, TextRawRegion&> a, b;
+  EXPECT_EQ(unconfigured.DetectText(a, img.data, workA.data(), 640, 360),
+            configured.DetectText(b, img.data, workB.data(), 640, 360));
+  EXPECT_EQ(Summary(a), Summary(b));
+  EXPECT_EQ(workA, workB);  // the dark-text binary images
+  // The pass found the glyphs and made a group of them.
+  ASSERT_EQ(unconfigured.m_arrCandidates.GetSize(), 7);
+  ASSERT_EQ(unconfigured.m_arrGroups.GetSize(), 1);
+  ASSERT_EQ(configured.m_arrGroups.GetSize(), 1);
+  EXPECT_EQ(unconfigured.m_arrGroups[0].m_arrRegionID.GetSize(), 7);
+  EXPECT_EQ(unconfigured.m_arrGroups[0].m_fMeanError, configured.m_arrGroups[0].m_fMeanError);
+  EXPECT_EQ(unconfigured.m_arrGroups[0].m_fScore, configured.m_arrGroups[0].m_fScore);
+
+  // Configured with the reader's defaults and its table, the same glyphs
+  // make a plate candidate.
+  CLocatePlate defaults;
+  char none[] = "";
+  defaults.ReadIniFile(none, 0);
+  CArray<TextRawRegion, TextRawRegion&> c;
+  EXPECT_TRUE(defaults.DetectText(c, img.data, workA.data(), 640, 360));
+  EXPECT_EQ(c[0].m_arrRegionID.GetSize(), 7);
 }
 
 TEST(DetectText, NoisySceneKeepsAtMostFourSeparateCandidates) {

@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GrowCase>& info) { return std::string(info.param.name); });
 
 struct SizeCase {
+  const char* name;
   int maxHeight, minHeight, maxWidth;
   bool kept;
 };
@@ -92,9 +93,12 @@ TEST_P(FinderSizeRule, KeepsOnlyRegionsWithinTheLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FinderSizeRule,
-                         ::testing::Values(SizeCase{4, 2, 2, true}, SizeCase{4, 3, 2, false},
-                                           SizeCase{3, 0, 2, false}, SizeCase{4, 2, 1, false},
-                                           SizeCase{kNoLimit, 0, kNoLimit, true}));
+                         ::testing::Values(SizeCase{"WithinAll", 4, 2, 2, true},
+                                           SizeCase{"NotAboveLeastHeight", 4, 3, 2, false},
+                                           SizeCase{"NotBelowMostHeight", 3, 0, 2, false},
+                                           SizeCase{"WiderThanMostWidth", 4, 2, 1, false},
+                                           SizeCase{"NoLimits", kNoLimit, 0, kNoLimit, true}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST(FindConnectedRegion, ReusedRecordsKeepTheirOtherFields) {
   ArtImage three({"#.#.#", "#.#.#"});
