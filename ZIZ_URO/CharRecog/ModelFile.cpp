@@ -85,7 +85,8 @@ int ReadLabel(FILE* f, char* label) {
   if (c == EOF) return 0;
   int n = 0;
   while (c != EOF && !IsBlank(c)) {
-    if (n >= kLabelSize - 1) return -1;
+    // A NUL byte would end the label inside its token: no label can hold it.
+    if (n >= kLabelSize - 1 || c == '\0') return -1;
     label[n++] = static_cast<char>(c);
     c = fgetc(f);
   }

@@ -42,7 +42,8 @@ FILE* OpenRegularFile(const char* path, const char* mode, long long& length);
 void Refuse(const char* file, const char* reason);
 
 // Next white-space-delimited token of a text file into label.
-// 1: a token; 0: end of file, no token; -1: token longer than 31 characters.
+// 1: a token; 0: end of file, no token; -1: token longer than 31 characters
+// or holding a NUL byte.
 int ReadLabel(FILE* f, char* label);
 // Next token of an in-memory text of len bytes (a NUL also ends the text),
 // starting at pos; pos is advanced past the token and one delimiter.
