@@ -19,9 +19,10 @@ run_one() {
     runlpr) max_len=65536 ;;
     config) max_len=16384 ;;
   esac
-  # The outer time-out bounds the run even if the fuzzer's own limit fails.
-  timeout --kill-after=10 $((seconds + 60)) "$build/fuzz/fuzz_$t" "$corpus" "$src/corpus/$t" \
-    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=$max_len \
+  # The outer time-out bounds the run even if the fuzzer's own limit fails
+  # (ten seconds over: one input may take up to -timeout before it is a finding).
+  timeout --kill-after=5 $((seconds + 10)) "$build/fuzz/fuzz_$t" "$corpus" "$src/corpus/$t" \
+    -max_total_time="$seconds" -timeout=8 -rss_limit_mb=2048 -max_len=$max_len \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$art/" >"$log" 2>&1
   local rc=$?
   local runs
@@ -29,6 +30,7 @@ run_one() {
   if [ $rc -eq 0 ] && [ -z "$(ls -A "$art")" ]; then
     echo "fuzz $t: ${runs:-?} executions in ${seconds} s, nothing found"
   else
+    [ $rc -eq 124 ] && echo "fuzz $t: did not stop within $((seconds + 10)) s"
     echo "fuzz $t: FAILED (exit $rc) after ${runs:-?} executions; see $log and $art/"
     grep -m3 -E "ERROR|SUMMARY|runtime error|fuzz check failed" "$log" | sed 's/^/  /'
     return 1
