@@ -1,10 +1,16 @@
-# Two entry points: `make demo` (the host program on the bundled sample)
-# and `make test` (all tests, normal and sanitizer builds).
+# Entry points: `make demo` (the host program on the bundled sample),
+# `make test` (all tests, normal and sanitizer builds) and `make fuzz`
+# (every fuzz target for FUZZ_TIME seconds, FUZZ_PARALLEL at a time).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 
-.PHONY: demo test build build-asan setup
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 300
+FUZZ_PARALLEL ?= 1
+FUZZ_TARGETS ?= ini config models package env runlpr tracker
+
+.PHONY: demo test build build-asan build-fuzz fuzz setup
 
 setup:
 	@bash scripts/setup
@@ -25,3 +31,11 @@ test: build build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j$(JOBS)
+
+build-fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DZOR_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+fuzz: build-fuzz
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)

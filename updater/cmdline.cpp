@@ -4,6 +4,7 @@
 #include "fw_env.h"
 #include "fw_records.h"
 #include "platform.h"
+#include "upfw_package.h"
 
 #include <fcntl.h>
 #include <getopt.h>
@@ -265,7 +266,8 @@ int parse_command_line(int argc, char* argv[])
 
 int write_update_log(int code, const char* message)
 {
-    int fd = plat_open(UPDATE_LOG_PATH, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    // Created afresh: a link planted at the log's path is never followed.
+    int fd = open_new_file(UPDATE_LOG_PATH, O_RDWR, 0644);
     if (fd < 0) {
         perror("open " UPDATE_LOG_PATH);
         return -1;

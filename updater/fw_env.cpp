@@ -35,12 +35,14 @@ const char default_environment[180] =
     "bootdelay=5\0"
     "baudrate=115200\0";
 
+// Points the parts at an image; no image (released or not loaded) leaves
+// every pointer null.
 void point_at(unsigned char* image)
 {
     environment.image = image;
     environment.crc = image;
-    environment.flags = image + 4;
-    environment.data = reinterpret_cast<char*>(image + 5);
+    environment.flags = image ? image + 4 : nullptr;
+    environment.data = image ? reinterpret_cast<char*>(image + 5) : nullptr;
 }
 
 uint32_t stored_crc(const unsigned char* p)
@@ -164,7 +166,9 @@ int env_read_blocks(int fd, void* buf, size_t count, long offset, uint8_t mtd_ty
         if (plat_lseek(fd, blockstart + block_seek, SEEK_SET) >= 0)
             rc = plat_read(fd, out + processed, readlen);
         if (rc != static_cast<ssize_t>(readlen)) {
-            fprintf(stderr, "Read error on %s: %s\n", dev.devname, strerror(errno));
+            // A read that returns fewer bytes sets no error of its own.
+            fprintf(stderr, "Read error on %s: %s\n", dev.devname,
+                    rc < 0 ? strerror(errno) : "short read (device smaller than the environment)");
             return -1;
         }
         processed += readlen;
@@ -259,6 +263,10 @@ int env_mark_obsolete(int fd, long offset)
 
 int env_write_copy(int fd, int dev)
 {
+    if (!environment.image) {
+        fprintf(stderr, "## Error: environment not loaded\n");
+        return -1;
+    }
     switch (flag_scheme) {
     case ENV_FLAGS_INCREMENTAL:
         (*environment.flags)++;
@@ -292,6 +300,10 @@ int env_write_copy(int fd, int dev)
 
 int env_read_copy(int fd, int dev)
 {
+    if (!environment.image) {
+        fprintf(stderr, "## Error: environment not loaded\n");
+        return -1;
+    }
     struct plat_mtd_info info;
     if (plat_mtd_getinfo(fd, &info) < 0) {
         perror("Cannot get MTD information");
@@ -311,6 +323,12 @@ int env_read_copy(int fd, int dev)
 
 int env_flash_access(int mode)
 {
+    // Reading needs the buffer env_load gives; writing a loaded environment.
+    if (!environment.image || (mode != O_RDONLY && not_loaded())) {
+        if (!environment.image)
+            fprintf(stderr, "## Error: environment not loaded\n");
+        return -1;
+    }
     if (mode == O_RDONLY) {
         const char* name = envdevices[dev_current].devname;
         int fd = plat_open(name, O_RDONLY, 0);

@@ -264,13 +264,20 @@ int check_img_crc(const char* path)
     return 0;
 }
 
+int open_new_file(const char* path, int access, mode_t mode)
+{
+    if (plat_unlink(path) < 0 && errno != ENOENT)
+        fprintf(stderr, "unlink %s: %s\n", path, strerror(errno));
+    return plat_open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+}
+
 int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size)
 {
     if (!out_path) {
         fprintf(stderr, "Please check outfile\n");
         return -1;
     }
-    int out = plat_open(out_path, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    int out = open_new_file(out_path, O_RDWR, 0644);
     if (out < 0) {
         perror("open output imager");
         return -1;
@@ -312,11 +319,8 @@ int analyse_package(const char* path, int mode)
             break;
         }
         printf("Create file: %s \n", UPFW_TOOL_PATH);
-        // The folder is world-writable: replace any old file, never follow a
-        // link planted there, and make the tool executable only when complete.
-        if (plat_unlink(UPFW_TOOL_PATH) < 0 && errno != ENOENT)
-            perror("unlink " UPFW_TOOL_PATH);
-        int out = plat_open(UPFW_TOOL_PATH, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        // The folder is world-writable: the tool is made executable only when complete.
+        int out = open_new_file(UPFW_TOOL_PATH, O_WRONLY, 0600);
         if (out < 0) {
             perror("open output imager");
             rc = -1;

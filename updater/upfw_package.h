@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 // One image entry of the package header (80 bytes, little-endian).
 struct upfw_entry {
@@ -66,6 +67,11 @@ inline bool upfw_entry_named(const upfw_entry& e) { return e.name[0] != '\0'; }
 int image_get_header_info(const char* path, upfw_header* header);
 int list_package(const char* path);
 int check_img_crc(const char* path);
+// Creates path afresh for writing (access O_WRONLY or O_RDWR): an old file
+// is unlinked first and the new one created exclusively, so a symbolic link
+// planted at path is never followed. The descriptor, or -1.
+int open_new_file(const char* path, int access, mode_t mode);
+// Copies the entry into out_path, created afresh as by open_new_file.
 int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size);
 int analyse_package(const char* path, int mode);
 

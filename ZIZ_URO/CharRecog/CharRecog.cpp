@@ -17,6 +17,22 @@ bool IsConvoPath(const char* path) {
   return dot && strcmp(dot, ".cnn") == 0;
 }
 
+// Reads a file-name key into its buffer of kPathSize bytes. A value that
+// does not fit is refused whole (a cut path could name another file): one
+// line, an empty buffer and false.
+bool ReadPath(const char* key, char* out, const char* text) {
+  MyString value;
+  if (IGetPrivateProfileValue(kSection, key, value, text, static_cast<int>(strlen(text))) &&
+      static_cast<unsigned long>(value.m_nLen) >= kPathSize) {
+    fprintf(stderr, "%s: file name of %d characters is longer than %lu: %.40s...\n", key, value.m_nLen,
+            kPathSize - 1, value.m_pStr);
+    out[0] = '\0';
+    return false;
+  }
+  MyGetPrivateProfileString(kSection, key, "", out, kPathSize, text);
+  return true;
+}
+
 }  // namespace
 
 CCharRecog::CCharRecog() : m_pNetwork{nullptr, nullptr, nullptr, nullptr}, m_nNetworkCount(1), m_bSlot1Convo(0) {}
@@ -48,17 +64,19 @@ int CCharRecog::ReadIniFile(char* iniText, int /*length*/) {
   if (!iniText) return 0;
   char weight[kPathSize];
   char map[kPathSize];
-  MyGetPrivateProfileString(kSection, "Weight_OCR_FileName", "", weight, kPathSize, iniText);
+  // A file name too long for its buffer fails like a file that cannot be
+  // loaded, without touching the slot.
+  bool fits = ReadPath("Weight_OCR_FileName", weight, iniText);
 
-  if (weight[0] != '\0') {
+  if (weight[0] != '\0' || !fits) {
     char provWeight[kPathSize];
     char provMap[kPathSize];
-    MyGetPrivateProfileString(kSection, "Map_OCR_FileName", "", map, kPathSize, iniText);
-    MyGetPrivateProfileString(kSection, "Weight_OCRprov_FileName", "", provWeight, kPathSize, iniText);
-    MyGetPrivateProfileString(kSection, "Map_OCRprov_FileName", "", provMap, kPathSize, iniText);
-    if (!InitAndLoadWegiht(weight, map, 0)) return 0;
-    if (provMap[0] == '\0') return 1;
-    if (InitAndLoadWegiht(provWeight, provMap, 1)) m_nNetworkCount = 2;
+    fits = ReadPath("Map_OCR_FileName", map, iniText) && fits;
+    bool provFits = ReadPath("Weight_OCRprov_FileName", provWeight, iniText);
+    provFits = ReadPath("Map_OCRprov_FileName", provMap, iniText) && provFits;
+    if (!fits || !InitAndLoadWegiht(weight, map, 0)) return 0;
+    if (provFits && provMap[0] == '\0') return 1;
+    if (provFits && InitAndLoadWegiht(provWeight, provMap, 1)) m_nNetworkCount = 2;
     return 1;
   }
 
@@ -66,11 +84,11 @@ int CCharRecog::ReadIniFile(char* iniText, int /*length*/) {
     m_nNetworkCount = i;
     char key[64];
     snprintf(key, sizeof(key), "Weight_OCR%d_FileName", i);
-    MyGetPrivateProfileString(kSection, key, "", weight, kPathSize, iniText);
+    fits = ReadPath(key, weight, iniText);
     snprintf(key, sizeof(key), "Map_OCR%d_FileName", i);
-    MyGetPrivateProfileString(kSection, key, "", map, kPathSize, iniText);
-    if (map[0] == '\0') return m_nNetworkCount != 0 ? 1 : 0;
-    if (!InitAndLoadWegiht(weight, map, i)) {
+    fits = ReadPath(key, map, iniText) && fits;
+    if (fits && map[0] == '\0') return m_nNetworkCount != 0 ? 1 : 0;
+    if (!fits || !InitAndLoadWegiht(weight, map, i)) {
       if (m_nNetworkCount == 3) {
         m_nNetworkCount = 2;
         return 1;

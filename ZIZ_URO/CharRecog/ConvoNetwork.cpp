@@ -1,6 +1,7 @@
 #include "ConvoNetwork.h"
 
 #include <cstring>
+#include <utility>
 
 #include "ModelFile.h"
 
@@ -8,17 +9,23 @@ using namespace ModelFile;
 
 namespace {
 
-// Text weight file as a source of counts and values. The value budget keeps a
-// header from promising more values than the file can hold (each value takes
-// at least one character and a separator).
+// Sources of counts and values. A source notes why it refuses a file when
+// the reason is a malformed header (a negative count, or more values than
+// the file or blob holds); the loader then leaves the network as it was.
+// The text budget keeps a header from promising more values than the file
+// can hold (each value takes at least one character and a separator).
 struct TextSource {
   FILE* f;
   long long budget;
+  const char* refusal;
   bool Int(int& v) { return ReadInt(f, v); }
   bool Float(float& v) { return ReadFloat(f, v); }
-  bool Reserve(long long values) {
-    if (values > budget) return false;
-    budget -= values;
+  bool Reserve(unsigned long long values) {
+    if (values > static_cast<unsigned long long>(budget)) {
+      refusal = "model header announces more values than the file holds";
+      return false;
+    }
+    budget -= static_cast<long long>(values);
     return true;
   }
 };
@@ -26,17 +33,43 @@ struct TextSource {
 // In-memory blob as a source: every block must fit in the remaining length.
 struct BlobSource {
   BlobReader in;
+  const char* refusal;
   bool Int(int& v) { return in.Int32(v); }
   bool Float(float& v) { return in.Float(v); }
-  bool Reserve(long long values) { return in.Has(values, 4); }
+  bool Reserve(unsigned long long values) {
+    if (values > (1ULL << 62) || !in.Has(static_cast<long long>(values), 4)) {
+      refusal = "model header announces more values than the blob holds";
+      return false;
+    }
+    return true;
+  }
 };
+
+// Reads n dimensions and checks them: negative refuses the file, zero fails,
+// then the values they need must fit in the source, then in the limits.
+template <typename Source>
+bool ReadDims(Source& src, int* dim, int n, long long& values) {
+  for (int i = 0; i < n; ++i)
+    if (!src.Int(dim[i])) return false;
+  unsigned long long product = 1;
+  for (int i = 0; i < n; ++i) {
+    if (dim[i] < 0) {
+      src.refusal = "negative count in the model";
+      return false;
+    }
+    if (dim[i] == 0) return false;
+    // Saturates above any file or blob length.
+    product = product > (1ULL << 62) / static_cast<unsigned long long>(dim[i])
+                  ? (1ULL << 62) + 1
+                  : product * static_cast<unsigned long long>(dim[i]);
+  }
+  return src.Reserve(product) && CheckedProduct(dim, n, values);
+}
 
 template <typename Source>
 bool ReadKernel(Source& src, float****& kernel, int (&dim)[4]) {
-  for (int i = 0; i < 4; ++i)
-    if (!src.Int(dim[i])) return false;
   long long n = 0;
-  if (!CheckedProduct(dim, 4, n) || !src.Reserve(n)) return false;
+  if (!ReadDims(src, dim, 4, n)) return false;
   kernel = AllocArray4(dim[0], dim[1], dim[2], dim[3]);
   float* v = kernel[0][0][0];
   for (long long i = 0; i < n; ++i)
@@ -46,7 +79,8 @@ bool ReadKernel(Source& src, float****& kernel, int (&dim)[4]) {
 
 template <typename Source>
 bool ReadVector(Source& src, float*& values, int& count) {
-  if (!src.Int(count) || !ValidCount(count) || !src.Reserve(count)) return false;
+  long long n = 0;
+  if (!ReadDims(src, &count, 1, n)) return false;
   values = new float[count]();
   for (int i = 0; i < count; ++i)
     if (!src.Float(values[i])) return false;
@@ -55,10 +89,12 @@ bool ReadVector(Source& src, float*& values, int& count) {
 
 template <typename Source>
 bool ReadMatrix(Source& src, float**& m, int& rows, int& cols) {
-  if (!src.Int(rows) || !src.Int(cols)) return false;
-  const int dim[2] = {rows, cols};
+  int dim[2] = {0, 0};
   long long n = 0;
-  if (!CheckedProduct(dim, 2, n) || !src.Reserve(n)) return false;
+  const bool ok = ReadDims(src, dim, 2, n);
+  rows = dim[0];
+  cols = dim[1];
+  if (!ok) return false;
   m = AllocMatrix<float>(rows, cols);
   float* v = m[0];
   for (long long i = 0; i < n; ++i)
@@ -68,8 +104,13 @@ bool ReadMatrix(Source& src, float**& m, int& rows, int& cols) {
 
 template <typename Source>
 bool ReadModel(Source& src, CConvoNetwork& net) {
-  return src.Int(net.m_nInWidth) && src.Int(net.m_nInHeight) && ValidCount(net.m_nInWidth) &&
-         ValidCount(net.m_nInHeight) && ReadKernel(src, net.m_ppppConv1, net.m_nConv1Dim) &&
+  if (!src.Int(net.m_nInWidth) || !src.Int(net.m_nInHeight)) return false;
+  if (net.m_nInWidth < 0 || net.m_nInHeight < 0) {
+    src.refusal = "negative count in the model";
+    return false;
+  }
+  return ValidCount(net.m_nInWidth) && ValidCount(net.m_nInHeight) &&
+         ReadKernel(src, net.m_ppppConv1, net.m_nConv1Dim) &&
          ReadVector(src, net.m_pConv1Bias, net.m_nConv1BiasCount) &&
          ReadKernel(src, net.m_ppppConv2, net.m_nConv2Dim) &&
          ReadVector(src, net.m_pConv2Bias, net.m_nConv2BiasCount) &&
@@ -157,21 +198,51 @@ bool CConvoNetwork::StructureFits() const {
          m_nFc1BiasCount == m_nFc1Cols && m_nFc2Rows == m_nFc1Cols && m_nFc2BiasCount == m_nFc2Cols;
 }
 
+void CConvoNetwork::TakeWeights(CConvoNetwork& other) {
+  std::swap(m_nInWidth, other.m_nInWidth);
+  std::swap(m_nInHeight, other.m_nInHeight);
+  std::swap(m_ppppConv1, other.m_ppppConv1);
+  std::swap(m_nConv1Dim, other.m_nConv1Dim);
+  std::swap(m_pConv1Bias, other.m_pConv1Bias);
+  std::swap(m_nConv1BiasCount, other.m_nConv1BiasCount);
+  std::swap(m_ppppConv2, other.m_ppppConv2);
+  std::swap(m_nConv2Dim, other.m_nConv2Dim);
+  std::swap(m_pConv2Bias, other.m_pConv2Bias);
+  std::swap(m_nConv2BiasCount, other.m_nConv2BiasCount);
+  std::swap(m_ppFc1, other.m_ppFc1);
+  std::swap(m_nFc1Rows, other.m_nFc1Rows);
+  std::swap(m_nFc1Cols, other.m_nFc1Cols);
+  std::swap(m_pFc1Bias, other.m_pFc1Bias);
+  std::swap(m_nFc1BiasCount, other.m_nFc1BiasCount);
+  std::swap(m_ppFc2, other.m_ppFc2);
+  std::swap(m_nFc2Rows, other.m_nFc2Rows);
+  std::swap(m_nFc2Cols, other.m_nFc2Cols);
+  std::swap(m_pFc2Bias, other.m_pFc2Bias);
+  std::swap(m_nFc2BiasCount, other.m_nFc2BiasCount);
+}
+
 int CConvoNetwork::LoadWeights(const char* weightPath, const char* mapPath) {
-  m_bLoaded = 0;
-  if (!weightPath) return 0;
-  FILE* f = fopen(weightPath, "rt");
-  if (!f) return 0;
-  Release();
-  long length = FileLength(f);
-  TextSource src{f, (static_cast<long long>(length) + 1) / 2};
-  bool ok = length >= 0 && ReadModel(src, *this) && StructureFits();
-  fclose(f);
-  FILE* m = (ok && mapPath) ? fopen(mapPath, "rt") : nullptr;
-  if (!m) {
-    Release();
+  long long length = 0;
+  FILE* f = OpenRegularFile(weightPath, "rt", length);
+  if (!f) {
+    m_bLoaded = 0;
     return 0;
   }
+  // The blocks are read into a network of their own: a refused file leaves
+  // this one as it was.
+  CConvoNetwork read;
+  TextSource src{f, (length + 1) / 2, nullptr};
+  const bool ok = ReadModel(src, read) && read.StructureFits();
+  fclose(f);
+  if (src.refusal) {
+    Refuse(weightPath, src.refusal);
+    return 0;
+  }
+  Release();
+  long long mapLength = 0;
+  FILE* m = ok ? OpenRegularFile(mapPath, "rt", mapLength) : nullptr;
+  if (!m) return 0;
+  TakeWeights(read);
   m_ppLabel = new char[m_nFc2Cols][kLabelSize]();
   for (int i = 0; i < m_nFc2Cols; ++i) {
     int r = ReadLabel(m, m_ppLabel[i]);
@@ -196,14 +267,20 @@ int CConvoNetwork::LoadWeightsBinary(const char* /*weights*/, const char* /*labe
 }
 
 int CConvoNetwork::LoadWeightsBinary(const char* weights, size_t length, const char* labels) {
-  m_bLoaded = 0;
-  if (!weights) return 0;
-  Release();
-  BlobSource src{BlobReader(reinterpret_cast<const unsigned char*>(weights), length)};
-  if (!ReadModel(src, *this) || !StructureFits() || !labels) {
-    Release();
+  if (!weights) {
+    m_bLoaded = 0;
     return 0;
   }
+  CConvoNetwork read;
+  BlobSource src{BlobReader(reinterpret_cast<const unsigned char*>(weights), length), nullptr};
+  const bool ok = ReadModel(src, read) && read.StructureFits();
+  if (src.refusal) {
+    Refuse("weight blob", src.refusal);
+    return 0;
+  }
+  Release();
+  if (!ok || !labels) return 0;
+  TakeWeights(read);
   m_ppLabel = new char[m_nFc2Cols][kLabelSize]();
   const size_t textLength = strlen(labels);
   size_t pos = 0;

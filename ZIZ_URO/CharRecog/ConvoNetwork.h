@@ -59,6 +59,8 @@ class CConvoNetwork : public CNetWork {
   // True when the loaded blocks form a network the prediction can run.
   bool StructureFits() const;
   bool WeightsPresent() const;
+  // Exchanges the input size and every weight block (not the labels) with other.
+  void TakeWeights(CConvoNetwork& other);
 };
 
 // Stride-1 convolution with zero padding and rectification; output the same

@@ -1,9 +1,14 @@
 #include "ModelFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace ModelFile {
 
@@ -52,12 +57,27 @@ bool ReadInt(FILE* f, int& value) {
 
 bool ReadFloat(FILE* f, float& value) { return fscanf(f, "%f", &value) == 1; }
 
-long FileLength(FILE* f) {
-  if (fseek(f, 0, SEEK_END) != 0) return -1;
-  long n = ftell(f);
-  if (fseek(f, 0, SEEK_SET) != 0) return -1;
-  return n;
+FILE* OpenRegularFile(const char* path, const char* mode, long long& length) {
+  if (!path) return nullptr;
+  // Non-blocking open: a FIFO named as a model file must not wait for a writer.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > kMaxFileLength) {
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  FILE* f = (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) ? fdopen(fd, mode) : nullptr;
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  length = static_cast<long long>(st.st_size);
+  return f;
 }
+
+void Refuse(const char* file, const char* reason) { fprintf(stderr, "%s: %s\n", file, reason); }
 
 int ReadLabel(FILE* f, char* label) {
   int c = fgetc(f);
@@ -65,7 +85,8 @@ int ReadLabel(FILE* f, char* label) {
   if (c == EOF) return 0;
   int n = 0;
   while (c != EOF && !IsBlank(c)) {
-    if (n >= kLabelSize - 1) return -1;
+    // A NUL byte would end the label inside its token: no label can hold it.
+    if (n >= kLabelSize - 1 || c == '\0') return -1;
     label[n++] = static_cast<char>(c);
     c = fgetc(f);
   }
@@ -101,19 +122,28 @@ int FixedPoint(double scaled) {
   return static_cast<int>(scaled);
 }
 
+bool ReadAll(FILE* f, long long length, std::vector<unsigned char>& out) {
+  out.clear();
+  if (length < 0 || length > kMaxFileLength) return false;
+  try {
+    out.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!out.empty() && fread(out.data(), 1, out.size(), f) != out.size()) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
   out.clear();
-  if (!path) return false;
-  FILE* f = fopen(path, "rb");
+  long long length = 0;
+  FILE* f = OpenRegularFile(path, "rb", length);
   if (!f) return false;
-  long n = FileLength(f);
-  bool ok = n >= 0;
-  if (ok && n > 0) {
-    out.resize(static_cast<size_t>(n));
-    ok = fread(out.data(), 1, out.size(), f) == out.size();
-  }
+  const bool ok = ReadAll(f, length, out);
   fclose(f);
-  if (!ok) out.clear();
   return ok;
 }
 

@@ -14,6 +14,9 @@ namespace ModelFile {
 const int kMaxDimension = 1 << 16;
 // Largest number of values in one array of a model.
 const long long kMaxElements = 1LL << 24;
+// Largest model or map file read: more than a model of the accepted
+// dimensions needs in any of its forms.
+const long long kMaxFileLength = 1LL << 30;
 // Label texts are stored in 32 bytes: at most 31 characters and a NUL.
 const int kLabelSize = 32;
 // Text of a class whose label is missing.
@@ -31,12 +34,16 @@ bool CheckedProduct(const int* factors, int n, long long& product);
 bool ReadInt(FILE* f, int& value);
 // Reads one float with "%f"; false when nothing converts.
 bool ReadFloat(FILE* f, float& value);
-// Length of an open file in bytes, or -1 when it cannot be measured. The file
-// position is back at the start afterwards.
-long FileLength(FILE* f);
+// Opens path for reading (mode "rt" or "rb") when it names a regular file of
+// at most kMaxFileLength bytes, and gives its length; null otherwise (a
+// folder, a device or a FIFO is never opened for reading, so nothing blocks).
+FILE* OpenRegularFile(const char* path, const char* mode, long long& length);
+// One line on standard error: the file and why it is refused.
+void Refuse(const char* file, const char* reason);
 
 // Next white-space-delimited token of a text file into label.
-// 1: a token; 0: end of file, no token; -1: token longer than 31 characters.
+// 1: a token; 0: end of file, no token; -1: token longer than 31 characters
+// or holding a NUL byte.
 int ReadLabel(FILE* f, char* label);
 // Next token of an in-memory text of len bytes (a NUL also ends the text),
 // starting at pos; pos is advanced past the token and one delimiter.
@@ -48,7 +55,11 @@ void FillMissingLabels(char (*labels)[kLabelSize], int first, int count);
 // value * scale truncated toward zero, saturated to the int range (NaN: 0).
 int FixedPoint(double scaled);
 
-// Reads the whole file (mode "rb"); false when it cannot be opened or read.
+// Reads the rest of an open file of the given length; false when the
+// memory cannot be had or fewer bytes arrive.
+bool ReadAll(FILE* f, long long length, std::vector<unsigned char>& out);
+// Reads the whole regular file (mode "rb"); false when it cannot be opened
+// (see OpenRegularFile) or read.
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& out);
 
 // Sequential little-endian reader over a byte blob with a known length.

@@ -7,6 +7,30 @@
 
 using namespace ModelFile;
 
+namespace {
+
+// Header checks made before anything of the network changes: a negative
+// value, or counts that need more values than the file can hold (room),
+// refuse the file with one line and leave the network as it was. Zero and
+// oversized counts pass here and are refused by the loaders afterwards.
+bool HeaderRefused(const char* file, const int (&header)[5], unsigned long long room) {
+  for (int v : header) {
+    if (v < 0) {
+      Refuse(file, "negative count in the model header");
+      return true;
+    }
+  }
+  const unsigned long long in = header[2], hidden = header[3], out = header[4];
+  if (in == 0 || hidden == 0 || out == 0) return false;
+  if (hidden * (in + 1) + out * (hidden + 1) > room) {
+    Refuse(file, "model header announces more values than the file holds");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 CNeuralNetwork::CNeuralNetwork()
     : m_nInput(0),
       m_nHidden(0),
@@ -108,24 +132,30 @@ void CNeuralNetwork::Reset() {
 }
 
 int CNeuralNetwork::LoadWeights(const char* weightPath, const char* mapPath) {
-  m_bLoaded = 0;
-  if (!weightPath) return 0;
-  FILE* f = fopen(weightPath, "rt");
-  if (!f) return 0;
-  long length = FileLength(f);
-  int* header[5] = {&m_nInWidth, &m_nInHeight, &m_nInput, &m_nHidden, &m_nOutput};
+  long long length = 0;
+  FILE* f = OpenRegularFile(weightPath, "rt", length);
+  if (!f) {
+    m_bLoaded = 0;
+    return 0;
+  }
+  int header[5] = {0, 0, 0, 0, 0};
   for (int i = 0; i < 5; ++i) {
-    if (!ReadInt(f, *header[i])) {
+    if (!ReadInt(f, header[i])) {
       fclose(f);
+      m_bLoaded = 0;
       ReleaseMem();
       return 0;
     }
   }
-  // Every value takes at least one character and a separator, so a header
-  // promising more values than the file can hold is refused before allocating.
-  long long values = 0;
-  if (length < 0 || !ValidCount(m_nInWidth) || !ValidCount(m_nInHeight) || !ValueCount(values) ||
-      values > (length + 1) / 2) {
+  // Every value takes at least one character and a separator.
+  if (HeaderRefused(weightPath, header, static_cast<unsigned long long>(length + 1) / 2)) {
+    fclose(f);
+    return 0;
+  }
+  m_bLoaded = 0;
+  int* members[5] = {&m_nInWidth, &m_nInHeight, &m_nInput, &m_nHidden, &m_nOutput};
+  for (int i = 0; i < 5; ++i) *members[i] = header[i];
+  if (!ValidCount(m_nInWidth) || !ValidCount(m_nInHeight) || !CountsValid()) {
     fclose(f);
     ReleaseMem();
     return 0;
@@ -159,7 +189,8 @@ int CNeuralNetwork::LoadWeights(const char* weightPath, const char* mapPath) {
     return 0;
   }
 
-  FILE* m = mapPath ? fopen(mapPath, "rt") : nullptr;
+  long long mapLength = 0;
+  FILE* m = OpenRegularFile(mapPath, "rt", mapLength);
   if (!m) {
     ReleaseMem();
     return 0;
@@ -182,17 +213,24 @@ int CNeuralNetwork::LoadWeights(const char* weightPath, const char* mapPath) {
 }
 
 int CNeuralNetwork::LoadWeightsBinary(const char* weightPath, const char* mapPath) {
-  m_bLoaded = 0;
   std::vector<unsigned char> blob;
-  if (!ReadWholeFile(weightPath, blob)) return 0;
+  if (!ReadWholeFile(weightPath, blob)) {
+    m_bLoaded = 0;
+    return 0;
+  }
   BlobReader in(blob.data(), blob.size());
-  int* header[5] = {&m_nInWidth, &m_nInHeight, &m_nInput, &m_nHidden, &m_nOutput};
+  int header[5] = {0, 0, 0, 0, 0};
   for (int i = 0; i < 5; ++i) {
-    if (!in.Int32(*header[i])) {
+    if (!in.Int32(header[i])) {
+      m_bLoaded = 0;
       ReleaseMem();
       return 0;
     }
   }
+  if (HeaderRefused(weightPath, header, (blob.size() - 20) / 8)) return 0;
+  m_bLoaded = 0;
+  int* members[5] = {&m_nInWidth, &m_nInHeight, &m_nInput, &m_nHidden, &m_nOutput};
+  for (int i = 0; i < 5; ++i) *members[i] = header[i];
   long long values = 0;
   if (!ValidCount(m_nInWidth) || !ValidCount(m_nInHeight) || !ValueCount(values) || !in.Has(values, 8)) {
     ReleaseMem();
@@ -221,15 +259,17 @@ int CNeuralNetwork::LoadWeightsBinary(const char* weightPath, const char* mapPat
   }
 
   // Without a map file the network is usable with every label missing.
-  FILE* m = mapPath ? fopen(mapPath, "rb") : nullptr;
+  long long mapLength = 0;
+  FILE* m = OpenRegularFile(mapPath, "rb", mapLength);
   if (!m) {
     FillMissingLabels(m_ppLabel, 0, m_nOutput);
     m_bLoaded = 1;
     return 1;
   }
-  fclose(m);
   std::vector<unsigned char> text;
-  if (!ReadWholeFile(mapPath, text)) {
+  const bool read = ReadAll(m, mapLength, text);
+  fclose(m);
+  if (!read) {
     ReleaseMem();
     return 0;
   }
