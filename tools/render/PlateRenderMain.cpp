@@ -22,6 +22,7 @@ const int kExitUsage = 2;
 void PrintUsage(FILE* out) {
   std::fprintf(out,
       "usage: plate_render --seed N --layout L --frames F --size WxH --out DIR [--count K]\n"
+      "                    [--jpeg Q]\n"
       "Renders K sequences (seeds N, N+1, ...) of one vehicle with a Korean plate moving\n"
       "through a road scene, and writes DIR/s<seed>_f<k>.png and DIR/s<seed>.tsv.\n"
       "\n"
@@ -34,6 +35,7 @@ void PrintUsage(FILE* out) {
       "                  character heights of 20 px, so 315 or more)\n"
       "  --out DIR       output directory (created when missing)\n"
       "  --count K       number of sequences (default 1)\n"
+      "  --jpeg Q        write the frames as JPEG of quality Q (1..100), .jpg\n"
       "  --help          show this text\n"
       "\n"
       "truth file: one line per frame, tab-separated:\n"
@@ -73,7 +75,7 @@ std::string RectText(const cv::Rect& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned long long seed = 0, layout = 0, frames = 0, count = 1;
+  unsigned long long seed = 0, layout = 0, frames = 0, count = 1, jpeg = 0;
   bool haveSeed = false, haveLayout = false, haveFrames = false;
   cv::Size size;
   std::string out;
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--frames") {
       if (!ParseULong(value, 1000, frames) || frames < 1) Fail("bad frame count (1..1000): " + value);
       haveFrames = true;
+    } else if (arg == "--jpeg") {
+      if (!ParseULong(value, 100, jpeg) || jpeg < 1) Fail("bad JPEG quality (1..100): " + value);
     } else if (arg == "--count") {
       if (!ParseULong(value, 100000, count) || count < 1) Fail("bad count (1..100000): " + value);
     } else if (arg == "--size") {
@@ -146,8 +150,9 @@ int main(int argc, char** argv) {
              "code,row,box,ink...\n";
     for (size_t k = 0; k < sequence.frames.size(); ++k) {
       const plate_render::Frame& f = sequence.frames[k];
-      const std::string file = base + "_f" + std::to_string(k) + ".png";
-      if (!cv::imwrite(out + "/" + file, f.bgr)) {
+      const std::string file = base + "_f" + std::to_string(k) + (jpeg ? ".jpg" : ".png");
+      const std::vector<int> params = {cv::IMWRITE_JPEG_QUALITY, static_cast<int>(jpeg)};
+      if (!cv::imwrite(out + "/" + file, f.bgr, jpeg ? params : std::vector<int>())) {
         std::fprintf(stderr, "plate_render: cannot write %s/%s\n", out.c_str(), file.c_str());
         return kExitFailure;
       }

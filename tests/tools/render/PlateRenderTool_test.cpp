@@ -118,6 +118,33 @@ TEST_F(PlateRenderTool, WritesTheFramesAndTruthOfTheLibrary) {
   }
 }
 
+TEST_F(PlateRenderTool, WritesJpegFramesOnRequest) {
+  ASSERT_EQ(Run({"--seed", "9", "--layout", "0", "--frames", "2", "--size", "640x480", "--out", dir_, "--jpeg", "90"}),
+            0)
+      << err_;
+  plate_render::SceneOptions options;
+  options.frame = cv::Size(640, 480);
+  options.frames = 2;
+  const plate_render::Sequence s = plate_render::RenderSequence(9, plate_render::Layout::kOneRow7, options);
+  written_.push_back(dir_ + "/s9.tsv");
+  const std::vector<std::string> lines = Split(ReadFile(dir_ + "/s9.tsv"), '\n');
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t k = 0; k < 2; ++k) {
+    const std::string file = "s9_f" + std::to_string(k) + ".jpg";
+    written_.push_back(dir_ + "/" + file);
+    EXPECT_EQ(Split(lines[k + 1], '\t')[0], file);
+    const cv::Mat jpg = cv::imread(dir_ + "/" + file, cv::IMREAD_COLOR);
+    ASSERT_EQ(jpg.size(), s.frames[k].bgr.size());
+    // Lossy, but the same picture: a small mean difference.
+    EXPECT_LT(cv::norm(jpg, s.frames[k].bgr, cv::NORM_L1) / jpg.total() / 3, 4.0);
+  }
+  for (const char* q : {"0", "101", "x"}) {
+    EXPECT_EQ(Run({"--seed", "9", "--layout", "0", "--frames", "1", "--size", "640x480", "--out", dir_, "--jpeg", q}),
+              2)
+        << q;
+  }
+}
+
 TEST_F(PlateRenderTool, BadOptionsAreRefused) {
   ASSERT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.find("usage: plate_render"), std::string::npos);
