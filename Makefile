@@ -1,6 +1,7 @@
-# Entry points: `make demo` (the host program on the bundled sample),
-# `make test` (all tests, normal and sanitizer builds) and `make fuzz`
-# (every fuzz target for FUZZ_TIME seconds, FUZZ_PARALLEL at a time).
+# Entry points: `make demo` (the host program on the bundled vehicles),
+# `make test` (all tests, normal and sanitizer builds), `make fuzz` (every
+# fuzz target for FUZZ_TIME seconds, FUZZ_PARALLEL at a time) and
+# `make model` (trains the default character models into data/models/).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
@@ -10,7 +11,7 @@ FUZZ_TIME ?= 300
 FUZZ_PARALLEL ?= 1
 FUZZ_TARGETS ?= ini config models package env runlpr tracker
 
-.PHONY: demo test build build-asan build-fuzz fuzz setup
+.PHONY: demo test build build-asan build-fuzz fuzz model setup
 
 setup:
 	@bash scripts/setup
@@ -39,3 +40,8 @@ build-fuzz: setup
 
 fuzz: build-fuzz
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
+
+# The trainer runs on Debian's python3-torch, which only this target installs.
+model: build
+	@bash scripts/setup model
+	bash tools/model/build_model.sh $(BUILD) data/models
