@@ -136,6 +136,8 @@ struct StageReader::Impl {
         seg.DetectAndRecognizeProvince(rows, seg.m_pGray, seg.m_nWidth, seg.m_nHeight);
         seg.lpSizePredictor(rows);
         seen.accepted = true;
+        seen.finalObjects = 0;
+        for (int r = 0; r < rows.m_ArrPtrCharObjArr.GetSize(); ++r) seen.finalObjects += rows[r].GetSize();
         seen.text = seg.m_szPlateText;
       }
     }
@@ -177,6 +179,7 @@ std::vector<CandidateSeen> StageReader::Inspect(const cv::Mat& grey, const cv::R
 }
 
 bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth) {
+  if (c.accepted) return c.finalObjects == static_cast<int>(truth.chars.size());
   // The province word is searched for after the recognition pass, so objects
   // over it do not count on either side.
   int expected = 0;

@@ -58,6 +58,7 @@ struct CandidateSeen {
   int rows = 0;                     // character rows found
   std::vector<ObjectSeen> objects;  // after the recognition pass, in row order
   bool accepted = false;            // the plate rules accepted the rows
+  int finalObjects = -1;            // objects of the accepted rows (province mark included)
   std::string text;                 // plate text in recognizer codes when accepted
 };
 
@@ -76,8 +77,10 @@ class StageReader {
   std::unique_ptr<Impl> m_impl;
 };
 
-// True when the candidate's objects are the plate's characters in number
-// (the province word, searched for later, left out on both sides).
+// True when the candidate's objects are the plate's characters in number:
+// those of the accepted rows, or for rows the rules refused those of the
+// recognition pass (the province word, searched for later, left out on both
+// sides).
 bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth);
 
 // The stage that lost a frame's plate, for messages: "locator" (no candidate
