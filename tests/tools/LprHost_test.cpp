@@ -158,3 +158,28 @@ TEST_F(LprHostTest, OddPictureSizesLoseTheirLastColumnAndRowInTheSubsampledLayou
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's vehicles, through the shipped libzorlpr.so with the default
+// configuration and models, as scripts/demo hands them over.
+TEST(LprHostDemo, ReadsTheBundledVehicles) {
+  std::vector<std::string> args = {"--ini", "data/zorlpr.ini", "--format", "1", "--roi", "342,0,588,510",
+                                   "--distline", "6.0,500,10.0,100,25.0"};
+  for (const char* vehicle : {"s12", "s15"}) {
+    for (int k = 0; k < 8; ++k) args.push_back(std::string("data/demo/") + vehicle + "_f" + std::to_string(k) + ".jpg");
+    for (int k = 0; k < 6; ++k) args.push_back("data/demo/road.jpg");
+  }
+  const Outcome o = RunHost(args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("plate=73마9380 "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("plate=대구74다1993 "), std::string::npos) << o.out;
+  // One report per vehicle; the first drives down the image, the second up.
+  EXPECT_NE(o.out.find("direction=0"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("direction=1"), std::string::npos) << o.out;
+  size_t reports = 0;
+  for (size_t p = o.out.find("  report "); p != std::string::npos; p = o.out.find("  report ", p + 1)) ++reports;
+  EXPECT_EQ(reports, 2u) << o.out;
+}
+
+}  // namespace
