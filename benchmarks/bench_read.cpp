@@ -90,17 +90,21 @@ void AccuracyTable() {
   std::fflush(stdout);
 }
 
-// Frames per second of RunLPR + GetResult on grey frames of one size, the
-// lane region of each rendered vehicle as region of interest.
+// Frames per second of RunLPR + GetResult on grey frames of one size, with
+// the lane region of each rendered vehicle (third argument 0) or the whole
+// frame (1) as region of interest.
 void BM_ReadGreyFrames(benchmark::State& state) {
   const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const bool wholeFrame = state.range(2) != 0;
   plate_render::SceneOptions so;
   so.frame = size;
   so.frames = g_frames;
   std::vector<plate_render::Sequence> seqs;
-  for (int v = 0; v < 8; ++v)
+  for (int v = 0; v < 8; ++v) {
     seqs.push_back(plate_render::RenderSequence(static_cast<uint32_t>(g_seed + 50000 + v),
                                                 static_cast<plate_render::Layout>(v % 4), so));
+    if (wholeFrame) seqs.back().lane = cv::Rect(cv::Point(0, 0), size);
+  }
   CZorLpr lpr;
   if (lpr.SetIniFile(g_ini.c_str()) != 1) {
     state.SkipWithError("configuration does not load");
@@ -118,7 +122,14 @@ void BM_ReadGreyFrames(benchmark::State& state) {
   }
   state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_ReadGreyFrames)->Args({1920, 1080})->Args({640, 480})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGreyFrames)
+    ->ArgNames({"width", "height", "whole"})
+    ->Args({1920, 1080, 0})
+    ->Args({640, 480, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({640, 480, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
