@@ -257,6 +257,20 @@ TEST_F(OverlapTest, NoiseLaterChecksMayGoBelowTheMinimum) {
   EXPECT_EQ(0, seg.RemoveObjectNoise(empty, 0, 5, 6.0f));
 }
 
+TEST_F(OverlapTest, NoiseStopsAtAnEmptyRowWhateverTheLimits) {
+  CCharacterObjArr row;
+  // A negative maximum trims the row away.
+  DigitRow(row, 3);
+  EXPECT_EQ(0, seg.RemoveObjectNoise(row, -1, -1, 6.0f));
+  EXPECT_EQ(0, row.GetSize());
+  // A negative minimum: the only object goes for its error, and nothing is left to check.
+  DigitRow(row, 1);
+  row[0].m_fError = 7.0f;
+  EXPECT_EQ(0, seg.RemoveObjectNoise(row, -1, 9, 6.0f));
+  CCharacterObjArr empty;
+  EXPECT_EQ(0, seg.RemoveObjectNoise(empty, -1, 9, 6.0f));
+}
+
 TEST_F(OverlapTest, BaseLineCutDropsOnlyObjectsOutsideTheFoundLimits) {
   // Frame bars at the plate edges give the text limits.
   Blank(120, 40);
