@@ -79,6 +79,8 @@ TEST_F(FindingCutsTest, EmptyRowGivesZero) {
 TEST_F(FindingCutsTest, RegionsOfExistingObjectsAreSkippedWithoutReading) {
   MakeRow({Character(20, 20, 31, 39), Character(40, 20, 51, 39), Character(60, 20, 71, 39)});
   Load();
+  // Every reading would be logged, and would find a better character.
+  recog_double::SetReader([](const recog_double::Call&) { return recog_double::Reading{"5", 10}; });
   EXPECT_EQ(seg.GetConnectedRegionsAfterCutBaseline_FixValue(row, chars), 3);
   EXPECT_EQ(chars.GetSize(), 3);
   EXPECT_EQ(seg.m_arrRawObj.GetSize(), 3);  // the regions of the search
