@@ -216,6 +216,46 @@ TEST_F(FindingCompletionTest, RowFoundTwiceIsCollectedOnce) {
   }
 }
 
+TEST_F(FindingCompletionTest, SharpTextDropsTheSmallerHigherOfTwoSameLineRows) {
+  // Row a: four small boxes (10 high, tops at 20); row b: two boxes whose first
+  // one covers two of them, so the rows are one line with row b covered.
+  // Normally row b goes; with CharStateVeryClear 1 row a goes instead when it
+  // lies above row b's middle by half its height and is less than 3/4 as high.
+  // Row a's middle is 24 and its height 10.
+  const struct {
+    int veryClear;
+    int bTop, bBottom;
+    bool aKept;
+  } cases[] = {
+      {0, 20, 49, true},
+      {2, 20, 49, true},   // only the value 1 counts
+      {1, 20, 49, false},  // mid 24 < 34 - 5 and 10 < 0.75 x 29
+      {1, 20, 32, true},   // mid 24 is not below 26 - 5
+      {1, 20, 38, true},   // mid 24 is not below 29 - 5 (the boundary)
+      {1, 24, 36, true},   // mid 24 < 30 - 5, but 10 is not below 0.75 x 12
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.veryClear) + ": " + std::to_string(c.bTop) + ".." + std::to_string(c.bBottom));
+    Configure({"CharStateVeryClear = " + std::to_string(c.veryClear)});
+    AddRow(20, 29, {10, 10, 10, 10}, 10);
+    CCharacterObjArr b;
+    segtest::Append(b, segtest::Obj(18, c.bTop, 47, c.bBottom));
+    segtest::Append(b, segtest::Obj(100, c.bTop, 129, c.bBottom));
+    segtest::Measure(b);
+    rows.Add(b);
+    if (c.aKept) {
+      EXPECT_EQ(Run(), 4);
+      EXPECT_EQ(Lefts(), (std::vector<int>{20, 38, 56, 74}));
+      EXPECT_EQ(Tags(), (std::vector<float>{1, 1, 1, 1}));
+    } else {
+      EXPECT_EQ(Run(), 2);
+      EXPECT_EQ(Lefts(), (std::vector<int>{18, 100}));
+      EXPECT_EQ(Tags(), (std::vector<float>{2, 2}));
+    }
+    EXPECT_EQ(segtest::RowCount(rows), 1);
+  }
+}
+
 TEST_F(FindingCompletionTest, RowsComeBackLongestFirstInTheirOrder) {
   Configure();
   AddRow(10, 29, {20, 20, 20});
