@@ -188,4 +188,38 @@ TEST_F(TwoRowKorea, RebuiltUpperRowThroughTheTwoRowRule) {
   EXPECT_EQ(rows[1].GetSize(), 4);
 }
 
+TEST_F(TwoRowKorea, FaintUpperRowIsRebuiltFromTheAreaBinarisedAgain) {
+  // Digits and the third character above the lower row (thin outlines) are
+  // too faint for the binary plate, and the upper row holds only an object far from
+  // them: the rebuild from the upper row's objects fails, the second one
+  // binarises the area above the lower row (columns 27..71, rows 21..40)
+  // again and finds the two digits and the character right of them.
+  plate.FaintBox(28, 24, 34, 35, 1);
+  plate.FaintBox(42, 24, 48, 35, 1);
+  plate.FaintBox(55, 24, 62, 35, 1);
+  plate.LoadInto(seg);
+  ReadByWidth(8, "ga", "5");
+  {
+    CCharacterObjArr upper;
+    UpperRow(upper, {140});
+    EXPECT_EQ(seg.GetObjectAboveKorea(upper, 27, 71, 0, 10), 0);
+  }
+  CCharacterObjGroupArr rows;
+  CCharacterObjArr upper, lower;
+  UpperRow(upper, {140});
+  upper[0].m_nTop = 62;
+  upper[0].m_nBottom = 75;
+  LowerRow(lower, 4);
+  rows.Add(upper);
+  rows.Add(lower);
+
+  EXPECT_EQ(seg.GetObjectKorea(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  ASSERT_EQ(rows[0].GetSize(), 3);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{28, 42, 55}));
+  EXPECT_EQ(Texts(rows[0]), "5 5 ga");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[0][i].m_nType, 101) << i;
+  EXPECT_EQ(rows[1].GetSize(), 4);
+}
+
 }  // namespace

@@ -148,4 +148,30 @@ TEST_F(UpperRowSearch, UpperCharacterReadAsADigitIsNoPlate) {
   EXPECT_EQ(rows[0].GetSize(), 4);
 }
 
+TEST_F(UpperRowSearch, FaintUpperRowIsFoundOnlyByTheSecondAttempt) {
+  // The upper row of DrawUpperRow as thin outlines too faint for the plate's binarisation:
+  // the first attempt, which searches the binary plate, finds nothing; the
+  // second binarises the area above the row afresh and reads it.
+  plate.FaintBox(50, 24, 56, 35, 1);
+  plate.FaintBox(62, 24, 68, 35, 1);
+  plate.FaintBox(72, 24, 79, 35, 1);
+  plate.LoadInto(seg);
+  ReadByWidth(8, "ga", "5");
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea(rows), 0);
+  ASSERT_EQ(RowCount(rows), 1);
+  EXPECT_EQ(rows[0].GetSize(), 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea_re(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  ASSERT_EQ(rows[0].GetSize(), 3);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{50, 62, 72}));
+  EXPECT_EQ(Texts(rows[0]), "5 5 ga");
+  EXPECT_EQ(rows[0][2].m_nType, 101);
+  EXPECT_EQ(rows[0].m_nPlateRowMark, 100);
+  EXPECT_EQ(Lefts(rows[1]), (std::vector<int>{40, 54, 68, 82}));
+}
+
 }  // namespace
