@@ -54,6 +54,22 @@ TEST_F(OneRowKorea, DigitInTheSlotOfSevenIsReplacedBySyllableFound) {
   EXPECT_EQ(row[2].m_nRight, 51);
 }
 
+TEST_F(OneRowKorea, DigitInTheSlotOfEightIsReplacedBySyllableFound) {
+  // Eight objects: the slot is object 3, searched between object 2 and object 4.
+  DrawSyllable(52);
+  plate.LoadInto(seg);
+  recog_double::SetReader([](const recog_double::Call&) { return recog_double::Reading{"GA", 10}; });
+  CCharacterObjArr row;
+  MakeRow(row, {10, 24, 38, 54, 72, 86, 100, 114}, "12345678");
+
+  EXPECT_EQ(seg.GetKoreaChar(row), 1);
+  ASSERT_EQ(row.GetSize(), 8);
+  EXPECT_EQ(Texts(row), "OB 2 3 GA 5 6 7 8");
+  EXPECT_EQ(row[3].m_nType, 101);
+  EXPECT_EQ(row[3].m_nLeft, 52);
+  EXPECT_EQ(row[3].m_nRight, 65);
+}
+
 TEST_F(OneRowKorea, SlotKeepsItsObjectUnlessTheSearchFindsANonDigit) {
   struct Case {
     const char* slot;    // reading of object 2
