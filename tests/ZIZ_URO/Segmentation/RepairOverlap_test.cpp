@@ -284,18 +284,24 @@ TEST_F(OverlapTest, NoiseEndChecksWithoutCountLimits) {
 
 TEST_F(OverlapTest, NoiseRemovesAOneAboveTheFittedTopLine) {
   // The last '1' is 5 wide; its top 5 rows above the line of the others goes,
-  // 2 rows above stays (tolerance max(0.1 H, 3)).
-  for (int above : {5, 2}) {
+  // 2 rows above stays (tolerance max(0.1 H, 3)); the same below the bottom
+  // line (tolerance max(0.2 H, 3) with H about 20: 4).
+  const struct {
+    int above, below;
+    bool removed;
+  } cases[] = {{5, 0, true}, {2, 0, false}, {0, 6, true}, {0, 3, false}};
+  for (const auto& c : cases) {
     CCharacterObjArr row;
     DigitRow(row, 6);
     CCharacterObj& one = row[5];
     SetReading(one, "1", 10);
     one.m_fError = 0.5f;
     one.m_nLeft = (short)(one.m_nRight - 4);
-    one.m_nTop = (short)(10 - above);
+    one.m_nTop = (short)(10 - c.above);
+    one.m_nBottom = (short)(29 + c.below);
     one.m_nPixelCount = 5 * (one.m_nBottom - one.m_nTop + 1) / 2;
     row.m_fCharHeight = 0.0f;
-    EXPECT_EQ(above == 5 ? 5 : 6, seg.RemoveObjectNoise(row, 3, 9, 6.0f)) << above;
+    EXPECT_EQ(c.removed ? 5 : 6, seg.RemoveObjectNoise(row, 3, 9, 6.0f)) << c.above << "/" << c.below;
     EXPECT_GT(row.m_fCharHeight, 15.0f);  // the typical height was measured again
   }
 }

@@ -116,6 +116,7 @@ TEST_F(SplitTest, PiecesKeepAnInkShareFromAQuarterToNineTenthsInclusive) {
     Stripes(10, 10, 49, 29);
     Ink(50, 10, 50 + c.inked - 1, 29);
     Load();
+    util->EmptyDataarrDataAver();  // the ink shares are memoised per image, as within one candidate
     AcceptAll();
     CCharacterObjArr row;
     segtest::MakeRow(row, {Obj(10, 10, 69, 29)});
@@ -131,6 +132,7 @@ TEST_F(SplitTest, PieceInkedOverLessThanThreeQuartersOfItsHeightStopsTheBuilding
     Stripes(10, 10, 49, 29);
     Stripes(50, 10, 69, 10 + rows - 1);
     Load();
+    util->EmptyDataarrDataAver();
     AcceptAll();
     CCharacterObjArr row;
     segtest::MakeRow(row, {Obj(10, 10, 69, 29)});
@@ -144,6 +146,7 @@ TEST_F(SplitTest, AtMostSixPieces) {
     Blank(200, 40);
     Stripes(10, 10, 10 + width - 1, 29);
     Load();
+    util->EmptyDataarrDataAver();
     AcceptAll();
     CCharacterObjArr row;
     segtest::MakeRow(row, {Obj(10, 10, 10 + width - 1, 29)});
@@ -158,6 +161,7 @@ TEST_F(SplitTest, FailedSplitOfAVeryWideObjectIsRetriedWithOneMorePiece) {
     Blank(100, 40);
     Stripes(10, 10, 10 + width - 1, 29);
     Load();
+    util->EmptyDataarrDataAver();
     AcceptSize(18, 20);
     CCharacterObjArr row;
     segtest::MakeRow(row, {Obj(10, 10, 10 + width - 1, 29)});
