@@ -36,11 +36,13 @@ class RowsBestRow : public ::testing::Test {
   void AddRow(int n, int left, int top, int w, int h, int pitch) {
     for (int i = 0; i < n; i++) Add(Ch(left + i * pitch, top, w, h));
   }
-  void Load() {
-    segtest::LoadImages(seg, grey);
+  void Load() { LoadInto(seg); }
+  // Loads grey and its binarisation into the working images of s.
+  void LoadInto(CSegmentation& s) {
+    segtest::LoadImages(s, grey);
     Image bin = segtest::Binarise(grey);
-    std::memcpy(seg.m_pBinary, bin.data(), bin.px.size());
-    std::memcpy(seg.m_pBinaryChar, bin.data(), bin.px.size());
+    std::memcpy(s.m_pBinary, bin.data(), bin.px.size());
+    std::memcpy(s.m_pBinaryChar, bin.data(), bin.px.size());
   }
   // A marker row standing in out before the call.
   void PrefillOut() {
@@ -288,10 +290,7 @@ TEST_F(RowsBestRow, BaseLineRowsScoringAbove12AreDropped) {
     objs.RemoveAll();
     AddRow(5, 20, 60, 10, 20, 15);
     AddRow(4, 10, 120, c.w, c.h, c.w + 4);
-    segtest::LoadImages(s, grey);
-    Image bin = segtest::Binarise(grey);
-    std::memcpy(s.m_pBinary, bin.data(), bin.px.size());
-    std::memcpy(s.m_pBinaryChar, bin.data(), bin.px.size());
+    LoadInto(s);
     out.RemoveAll();
     ASSERT_EQ(s.GetGoodGroup2CutBaseLine(objs, out), 1) << c.w << "x" << c.h;
     ASSERT_EQ(RowCount(out), c.rows) << c.w << "x" << c.h;
@@ -331,10 +330,7 @@ TEST_F(RowsBestRow, SharpTextSettingMakesRowsHighOnTheImagePayUnlessTheirCharact
     objs.RemoveAll();
     AddRow(7, 5, 110, 10, 21, 15);
     AddRow(6, 12, 45, 10, c.upperHeight, 15);
-    segtest::LoadImages(s, grey);
-    Image bin = segtest::Binarise(grey);
-    std::memcpy(s.m_pBinary, bin.data(), bin.px.size());
-    std::memcpy(s.m_pBinaryChar, bin.data(), bin.px.size());
+    LoadInto(s);
     CCharacterObjArr copy;
     copy.Copy(objs);
     out.RemoveAll();
@@ -367,10 +363,7 @@ TEST_F(RowsBestRow, SharpTextSettingDropsASmallerHigherRowFoundTogetherWithATall
     objs.RemoveAll();
     AddRow(6, 2, 20, 8, 9, 14);
     AddRow(3, 14, 24, 22, c.bHeight, 28);
-    segtest::LoadImages(s, grey);
-    Image bin = segtest::Binarise(grey);
-    std::memcpy(s.m_pBinary, bin.data(), bin.px.size());
-    std::memcpy(s.m_pBinaryChar, bin.data(), bin.px.size());
+    LoadInto(s);
     CCharacterObjArr copy;
     copy.Copy(objs);
     out.RemoveAll();
