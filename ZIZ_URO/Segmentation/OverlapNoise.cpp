@@ -139,13 +139,13 @@ int CSegmentation::RemoveObjectNoise(CCharacterObjArr& row, int nMin, int nMax, 
   }
 
   // 2. Down to the allowed count, the worse end first (the first on a tie).
-  while (row.GetSize() > nMax) {
+  while (row.GetSize() > nMax && row.GetSize() > 0) {
     int last = row.GetSize() - 1;
     row.RemoveAt(row[0].m_fError >= row[last].m_fError ? 0 : last, 1);
   }
 
   // 3. At most one noisy end object.
-  if (row.GetSize() <= nMin) return row.GetSize();
+  if (row.GetSize() <= nMin || row.GetSize() == 0) return row.GetSize();
   {
     int k = WorseEnd(row);
     CCharacterObj& E = row[k];
@@ -159,7 +159,7 @@ int CSegmentation::RemoveObjectNoise(CCharacterObjArr& row, int nMin, int nMax, 
   }
 
   // 4. Further end checks without count limits.
-  if (row.GetSize() <= nMin) return row.GetSize();
+  if (row.GetSize() <= nMin || row.GetSize() == 0) return row.GetSize();
 
   int k = WorseEnd(row);
   if (row[k].m_fError > fMaxError) row.RemoveAt(k, 1);

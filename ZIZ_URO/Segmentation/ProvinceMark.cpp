@@ -33,6 +33,11 @@ bool IsZCode(const char* text) { return text[0] == 'Z' && std::strlen(text) >= 2
 template <class Accept>
 static bool ReadMark(CSegmentation& seg, unsigned char* gray, int w, int h, const CRect& window, int H, int level,
                      int idx, Accept accept, CCharacterObj& mark) {
+  // A window without width or height would be read as the whole image: no search.
+  CRect clamped = window;
+  StandarRect(clamped, 0, 0, w, h);
+  if (clamped.right - clamped.left <= 0 || clamped.bottom - clamped.top <= 0) return false;
+
   int cw = 0, ch = 0;
   unsigned char* crop = nullptr;
   GetDataInRectOfImage(gray, w, h, window, cw, ch, crop);
@@ -100,6 +105,8 @@ int CSegmentation::DetectAndRecognizeProvince(CCharacterObjGroupArr& rows, unsig
     if (std::strchr("CEKLMNZ", third[0]) == nullptr || third[0] == '\0') {
       if (std::strncmp(third, "WK", 2) != 0) return 1;
     }
+    // Without a recognizer (configuration never read) nothing can be read.
+    if (m_pCharRecog == nullptr) return 1;
     const int idx = m_pCharRecog->m_nNetworkCount;
     const bool convo = m_pCharRecog->m_bSlot1Convo != 0;
     const auto accept = [convo](const char* t) {

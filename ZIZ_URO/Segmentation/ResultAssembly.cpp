@@ -30,8 +30,9 @@ int CSegmentation::lpSizePredictor(CCharacterObjGroupArr& rows) {
       if (obj.m_nBottom > maxBottom) maxBottom = obj.m_nBottom;
 
       char* text = obj.m_best.m_szText;
-      // The leading digit travels as "O" + ('A' + d) through the plate rules.
-      if (g == 0 && j == 0 && text[0] == 'O' && text[1] != '\0') {
+      // The leading digit travels as "O" + ('A' + d) through the plate rules;
+      // any other letter after an "O" is left as it stands.
+      if (g == 0 && j == 0 && text[0] == 'O' && text[1] >= 'A' && text[1] <= 'J') {
         text[0] = static_cast<char>(text[1] - 17);
         text[1] = '\0';
       }

@@ -44,7 +44,7 @@ CRect GetRectBound_(CCharacterObjArr* list, int& pixels);
 // Result of one recognised character of the plate.
 struct SegCharResult {
   std::string m_strText;   // reading in recognizer codes
-  float m_fConfidence;     // recognizer confidence (lower is better)
+  float m_fConfidence;     // character confidence, 1 - score / 900 (higher is better)
   unsigned char m_bFirstRow;  // 1 for characters of the first row
   int m_nLeft;             // inclusive character box in working coordinates
   int m_nTop;

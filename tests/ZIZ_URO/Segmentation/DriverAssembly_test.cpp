@@ -68,6 +68,24 @@ TEST_F(Assembly, TextConfidenceAndCharacterRecords) {
   }
 }
 
+TEST_F(Assembly, OnlyALeadingDigitCodeTurnsBackIntoItsDigit) {
+  // "O" + 'A'..'J' is the leading-digit code; any other character after an
+  // "O" leaves the pair as it is.
+  const struct {
+    const char* first;
+    const char* text;
+  } cases[] = {{"OA", "0123"}, {"OJ", "9123"}, {"OK", "OK123"}, {"O@", "O@123"},
+               {"O1", "O1123"}, {"Oa", "Oa123"}, {"O", "O123"}};
+  for (const auto& c : cases) {
+    SetUp();
+    CCharacterObjGroupArr rows;
+    AddRow(rows, EvenBoxes(4, 50, 10, 10, 20, 2), {c.first, "1", "2", "3"});
+    seg.lpSizePredictor(rows);
+    EXPECT_STREQ(seg.m_szPlateText, c.text) << c.first;
+    EXPECT_EQ(seg.m_Result[1].m_strText, std::string(c.text).substr(0, std::strlen(c.text) - 3)) << c.first;
+  }
+}
+
 TEST_F(Assembly, LongPlateFillsTheLastRecordAndCapsTheText) {
   CCharacterObjGroupArr rows;
   std::vector<std::string> texts(70, "AB");

@@ -204,6 +204,51 @@ TEST_F(ProvinceMark, NoSearchWithoutRowsOrWithMoreThanTwo) {
   EXPECT_EQ(segtest::Readings(three), "12K3|12K3|12K3");
 }
 
+TEST_F(ProvinceMark, WindowWithoutWidthMakesNoSearch) {
+  // A reference character at the left border leaves a window of width 0
+  // (one-row and lower-row searches; the upper row begins with a mark, so
+  // only its lower row is searched); an upper-row pair so close to the
+  // border that its gap takes xr to 0 does the same. Dark blobs elsewhere on
+  // the plate would be found if the whole image were read.
+  Configure();
+  gray.FillRect(150, 10, 159, 29, 40);
+  gray.FillRect(150, 60, 159, 79, 40);
+  const struct {
+    const char* what;
+    std::vector<std::vector<CRect>> rows;
+    std::vector<std::vector<std::string>> texts;
+  } cases[] = {
+      {"one row", {EvenBoxes(7, 0, 40, 14, 28, 4)}, {{"1", "2", "K", "3", "4", "5", "6"}}},
+      {"upper row", {EvenBoxes(3, 2, 10, 14, 20, 8), EvenBoxes(4, 30, 40, 14, 28, 4)},
+       {{"1", "2", "K"}, {"3", "4", "5", "6"}}},
+      {"lower row", {EvenBoxes(3, 30, 10, 14, 20, 8), EvenBoxes(4, 0, 40, 14, 28, 4)},
+       {{"ZA", "1", "2"}, {"3", "4", "5", "6"}}},
+  };
+  for (const auto& c : cases) {
+    recog_double::Reset();
+    Answer({{"ZI", 12}, {"ZI", 12}, {"ZI", 12}, {"ZI", 12}, {"ZI", 12}, {"ZI", 12}, {"ZI", 12}, {"ZI", 12}});
+    CCharacterObjGroupArr rows;
+    for (size_t r = 0; r < c.rows.size(); ++r) AddRow(rows, c.rows[r], c.texts[r]);
+    EXPECT_EQ(Detect(rows), 1) << c.what;
+    EXPECT_EQ(Calls(), 0) << c.what;
+    EXPECT_EQ(rows[0].GetSize(), static_cast<int>(c.rows[0].size())) << c.what;
+    if (c.rows.size() > 1) EXPECT_EQ(rows[1].GetSize(), 4) << c.what;
+  }
+}
+
+TEST(ProvinceMarkUnconfigured, OneRowSearchWithoutARecognizerReadsNothing) {
+  recog_double::Guard guard;
+  recog_double::ReadInOrder({{"ZI", 12}});
+  CSegmentation seg;  // configuration never read: no recognizer
+  Image gray(200, 100, 200);
+  gray.FillRect(34, 25, 43, 44, 40);
+  CCharacterObjGroupArr rows;
+  AddRow(rows, EvenBoxes(7, 60, 20, 14, 28, 4), {"1", "2", "K", "3", "4", "5", "6"});
+  EXPECT_EQ(seg.DetectAndRecognizeProvince(rows, gray.data(), gray.w, gray.h), 1);
+  EXPECT_EQ(rows[0].GetSize(), 7);
+  EXPECT_TRUE(recog_double::Calls().empty());
+}
+
 TEST_F(ProvinceMark, EmptyWindowReadsNothing) {
   Configure();
   Answer({{"ZI", 9}});

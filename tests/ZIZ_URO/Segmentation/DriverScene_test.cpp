@@ -172,6 +172,26 @@ TEST_F(DriverScene, EarlierResultsAreReplacedByExactlyOneRecord) {
   EXPECT_TRUE(Zero(out[0].m_byBlock2, sizeof(out[0].m_byBlock2)));
 }
 
+TEST_F(DriverScene, PlateTheRulesRejectGivesNothingAndLeavesTheOutputAsItWas) {
+  // Three characters line up well enough to be read, but a one-row plate
+  // needs more than three.
+  Scene s("123", 40, 30);
+  CArray<SegmentText, SegmentText&> out;
+  out.SetSize(2);
+  std::strcpy(out[0].m_szText, "earlier");
+  std::strcpy(out[1].m_szText, "other");
+  out[0].m_fConfidence = 0.5f;
+  out[0].m_rcPlate = CRect(1, 2, 3, 4);
+  EXPECT_EQ(Read(s, out), 0);
+  ASSERT_EQ(out.GetSize(), 2);
+  EXPECT_STREQ(out[0].m_szText, "earlier");
+  EXPECT_STREQ(out[1].m_szText, "other");
+  EXPECT_EQ(out[0].m_fConfidence, 0.5f);
+  EXPECT_EQ(out[0].m_rcPlate.left, 1);
+  EXPECT_EQ(out[0].m_rcPlate.bottom, 4);
+  EXPECT_FALSE(recog_double::Calls().empty()) << "the characters were read before the rules refused them";
+}
+
 TEST_F(DriverScene, CandidatesOfOneObjectDoNotShareState) {
   Scene first("12M3456", 40, 30);
   Scene second("70M8211", 20, 40, 10);

@@ -216,6 +216,107 @@ TEST_F(FindingCompletionTest, RowFoundTwiceIsCollectedOnce) {
   }
 }
 
+TEST_F(FindingCompletionTest, SharpTextDropsTheSmallerHigherOfTwoSameLineRows) {
+  // Row a: four small boxes (10 high, tops at 20); row b: two boxes whose first
+  // one covers two of them, so the rows are one line with row b covered.
+  // Normally row b goes; with CharStateVeryClear 1 row a goes instead when it
+  // lies above row b's middle by half its height and is less than 3/4 as high.
+  // Row a's middle is 24 and its height 10.
+  const struct {
+    int veryClear;
+    int bTop, bBottom;
+    bool aKept;
+  } cases[] = {
+      {0, 20, 49, true},
+      {2, 20, 49, true},   // only the value 1 counts
+      {1, 20, 49, false},  // mid 24 < 34 - 5 and 10 < 0.75 x 29
+      {1, 20, 32, true},   // mid 24 is not below 26 - 5
+      {1, 20, 38, true},   // mid 24 is not below 29 - 5 (the boundary)
+      {1, 24, 36, true},   // mid 24 < 30 - 5, but 10 is not below 0.75 x 12
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.veryClear) + ": " + std::to_string(c.bTop) + ".." + std::to_string(c.bBottom));
+    Configure({"CharStateVeryClear = " + std::to_string(c.veryClear)});
+    AddRow(20, 29, {10, 10, 10, 10}, 10);
+    CCharacterObjArr b;
+    segtest::Append(b, segtest::Obj(18, c.bTop, 47, c.bBottom));
+    segtest::Append(b, segtest::Obj(100, c.bTop, 129, c.bBottom));
+    segtest::Measure(b);
+    rows.Add(b);
+    if (c.aKept) {
+      EXPECT_EQ(Run(), 4);
+      EXPECT_EQ(Lefts(), (std::vector<int>{20, 38, 56, 74}));
+      EXPECT_EQ(Tags(), (std::vector<float>{1, 1, 1, 1}));
+    } else {
+      EXPECT_EQ(Run(), 2);
+      EXPECT_EQ(Lefts(), (std::vector<int>{18, 100}));
+      EXPECT_EQ(Tags(), (std::vector<float>{2, 2}));
+    }
+    EXPECT_EQ(segtest::RowCount(rows), 1);
+  }
+}
+
+TEST_F(FindingCompletionTest, CutStageMovesTheLimitsOutAndAddsTheCharacterItFinds) {
+  // A frame bar at columns 2..9, a character X at 12..23 that no row holds,
+  // a 4-pixel bar at 40..43 and a row of six: a first object at 26..37 and
+  // five level ones from column 50 (rows 40..59). With the first object low,
+  // the lines through the whole row make the thin bar cross them: the base-line
+  // cut takes it as the text's left limit and drops the first object. The
+  // lines of the rest no longer let the bar pass (it starts on row 38), so the
+  // re-check with half the character width finds the frame bar, moves the
+  // limits out and adds X. A bar starting on row 36 passes both times, and a
+  // level first object never makes the bar a limit.
+  const struct {
+    int firstTop, barTop;
+    std::vector<std::string> lines;
+    int plateWhite;
+    int left;
+    bool added;
+  } cases[] = {
+      {60, 38, {}, 0, 10, true},
+      {60, 36, {}, 0, 43, false},
+      {40, 38, {}, 0, 9, false},
+      {60, 38, {"ExitPlateWhite2Row = 1"}, 0, 43, false},
+      {60, 38, {}, 1, 43, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstTop) + "/" + std::to_string(c.barTop) + "/" + std::to_string(c.plateWhite) +
+                 (c.lines.empty() ? "" : " two-row"));
+    Configure(c.lines);
+    seg().m_bPlateWhite = c.plateWhite;
+    auto hollow = [&](int l, int t) {
+      binary.FillRect(l, t, l + 11, t + 19, 0);
+      binary.FillRect(l + 3, t + 3, l + 8, t + 16, 255);
+    };
+    binary.FillRect(2, 0, 9, kH - 1, 0);
+    hollow(12, 40);
+    binary.FillRect(40, c.barTop, 43, c.barTop + 44, 0);
+    CCharacterObjArr row;
+    auto add = [&](int l, int t) {
+      hollow(l, t);
+      segtest::Append(row, segtest::Obj(l, t, l + 11, t + 19, binary.Count(l, t, l + 11, t + 19, 0)));
+    };
+    add(26, c.firstTop);
+    for (int i = 0; i < 5; ++i) add(50 + 20 * i, 40);
+    segtest::Measure(row);
+    rows.Add(row);
+
+    EXPECT_EQ(Run(), c.added ? 7 : 6);
+    EXPECT_EQ(seg().m_nPlateLeft, c.left);
+    ASSERT_EQ(segtest::RowCount(rows), 1);
+    if (c.added) {
+      ASSERT_EQ(chars.GetSize(), 7);
+      const CCharacterObj& x = chars[6];
+      EXPECT_EQ(x.m_nLeft, 12);
+      EXPECT_EQ(x.m_nTop, 40);
+      EXPECT_EQ(x.m_nRight, 23);
+      EXPECT_EQ(x.m_nBottom, 59);
+      EXPECT_EQ(x.m_nType, 3);
+      EXPECT_EQ(x.m_fFeature[1], 1.0f);
+    }
+  }
+}
+
 TEST_F(FindingCompletionTest, RowsComeBackLongestFirstInTheirOrder) {
   Configure();
   AddRow(10, 29, {20, 20, 20});

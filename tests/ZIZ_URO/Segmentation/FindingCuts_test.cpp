@@ -79,6 +79,8 @@ TEST_F(FindingCutsTest, EmptyRowGivesZero) {
 TEST_F(FindingCutsTest, RegionsOfExistingObjectsAreSkippedWithoutReading) {
   MakeRow({Character(20, 20, 31, 39), Character(40, 20, 51, 39), Character(60, 20, 71, 39)});
   Load();
+  // Every reading would be logged, and would find a better character.
+  recog_double::SetReader([](const recog_double::Call&) { return recog_double::Reading{"5", 10}; });
   EXPECT_EQ(seg.GetConnectedRegionsAfterCutBaseline_FixValue(row, chars), 3);
   EXPECT_EQ(chars.GetSize(), 3);
   EXPECT_EQ(seg.m_arrRawObj.GetSize(), 3);  // the regions of the search
@@ -105,6 +107,35 @@ TEST_F(FindingCutsTest, NewCharacterInTheBandIsAddedAndNothingIsLost) {
   EXPECT_EQ(added.m_nStickTop, 0);       // its own region is the only one around it
   EXPECT_EQ(added.m_nStickBottom, 0);
   EXPECT_EQ(added.m_fFeature[0], 1.0f);
+}
+
+TEST_F(FindingCutsTest, PoorlyShapedRegionIsNotAdded) {
+  // A region 5 characters wide, one band high (rows 19..40) and 72 % inked
+  // scores 3.2 by its shape. In the binary plate, sticks above and below it
+  // add 2 x 5 x gap / 100, the gap in percent of 21: 6 rows (28) give 6.0,
+  // still added; 8 rows (38) give 7.0, above 6.5, and the region stays out.
+  for (int stick : {0, 6, 8}) {
+    SCOPED_TRACE(stick);
+    cut = Image(kW, kH, 255);
+    binary = Image(kW, kH, 255);
+    row.Empty();
+    chars.RemoveAll();
+    MakeRow({Character(20, 20, 31, 39), Character(40, 20, 51, 39), Character(140, 20, 151, 39)});
+    for (Image* img : {&cut, &binary}) {
+      img->FillRect(60, 19, 119, 40, 0);
+      img->FillRect(67, 26, 112, 33, 255);
+    }
+    if (stick > 0) binary.FillRect(88, 19 - stick, 90, 40 + stick, 0);
+    Load();
+    const bool added = stick < 8;
+    EXPECT_EQ(seg.GetConnectedRegionsAfterCutBaseline_FixValue(row, chars), added ? 4 : 3);
+    if (added) {
+      ASSERT_EQ(chars.GetSize(), 4);
+      EXPECT_EQ(chars[3].m_nLeft, 60);
+      EXPECT_EQ(chars[3].m_nRight, 119);
+      EXPECT_EQ(chars[3].m_nStickTop, stick == 0 ? 0 : 28);
+    }
+  }
 }
 
 TEST_F(FindingCutsTest, RegionAboveTheFittedTopLineIsNeverAdded) {

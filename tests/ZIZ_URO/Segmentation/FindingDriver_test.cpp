@@ -154,3 +154,40 @@ TEST_F(FindingDriverTest, WideRawBoxesAreTrimmedOnlyWhenAsked) {
     }
   }
 }
+
+TEST_F(FindingDriverTest, TwoRowPlateSplitsTheJoinedCharactersOfBothRows) {
+  // Upper row "1 2 00" of 20 x 14 glyphs, lower row "3 4 00 5" of 35 x 28
+  // glyphs; each "00" is two glyphs drawn without a gap, one object more
+  // than twice as wide as high. The two-row choice keeps both rows and the
+  // splitting (with a plate's bias 0.5) cuts both pairs into two.
+  Configure({"ExitPlateWhite2Row = 1"});
+  recog_double::SetReader([](const recog_double::Call&) { return recog_double::Reading{"5", 10}; });
+  Image grey(240, 110, 200);
+  auto draw = [&](int x, int y, const std::string& text, int sx, int sy, int gap) {
+    for (char ch : text) {
+      if (ch == ' ') {
+        x += gap;
+        continue;
+      }
+      segtest::DrawGlyph(grey, x, y, ch, sx, sy, 40);
+      x += 5 * sx;
+    }
+  };
+  draw(70, 8, "1 2 00", 4, 2, 10);
+  draw(10, 40, "3 4 00 5", 7, 4, 10);
+  bin = segtest::Binarise(grey);
+  Load(grey, bin, 28.0f);
+  CCharacterObjArr raw;
+  ASSERT_GT(seg.FindGroupRaw(seg.m_pBinary, grey.w, grey.h, raw), 0);
+  EXPECT_NE(seg.FindAllChar(raw, seg.m_pBinary, grey.w, grey.h, rows), 0);
+  ASSERT_EQ(segtest::RowCount(rows), 2);
+  std::vector<int> upper, lower, pieces;
+  for (int i = 0; i < rows[0].GetSize(); ++i) upper.push_back(rows[0][i].m_nLeft);
+  for (int i = 0; i < rows[1].GetSize(); ++i) lower.push_back(rows[1][i].m_nLeft);
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < rows[r].GetSize(); ++i)
+      if (rows[r][i].m_nType == 1) pieces.push_back(rows[r][i].m_nLeft);
+  EXPECT_EQ(upper, (std::vector<int>{74, 100, 130, 150}));
+  EXPECT_EQ(lower, (std::vector<int>{10, 55, 100, 135, 180}));
+  EXPECT_EQ(pieces, (std::vector<int>{130, 150, 100, 135})) << "the pieces of the two splits";
+}

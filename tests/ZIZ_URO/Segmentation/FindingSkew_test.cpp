@@ -304,6 +304,37 @@ TEST_F(FindingSkewTest, FrameBarDecidesTheRotation) {
   EXPECT_NEAR(c.angleRotate, 0.15f * 180.0f / 3.14f, 0.6f);
 }
 
+TEST_F(FindingSkewTest, SteepUpperBarGivesWayToALowerBarWhenStickSymBolTopIs1) {
+  // A long upper bar rising by 0.12 per column (rounded 7 degrees) and, in
+  // some cases, a short level bar below the middle or near the top. The
+  // steep bar has the longer border and wins unless the steep-upper-bar rule
+  // drops it, which needs StickSymBolTop 1 and a second bar in the lower half.
+  enum Second { kNone, kLower, kUpper };
+  const struct {
+    int stickTop;
+    Second second;
+    int rotated;
+  } cases[] = {{0, kLower, 1}, {1, kLower, 0}, {1, kNone, 1}, {1, kUpper, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stickTop) + " second bar " + std::to_string(c.second));
+    Configure({"StickSymBolTop = " + std::to_string(c.stickTop)});
+    Image img = SlantedPlate(0.0f, 0.0f);
+    for (int x = 40; x < 260; ++x) {
+      const int y0 = 20 + static_cast<int>(std::lround((x - 150) * 0.12f));
+      img.FillRect(x, y0, x, y0 + 3, 30);
+    }
+    if (c.second == kLower) img.FillRect(60, 70, 125, 73, 30);
+    if (c.second == kUpper) img.FillRect(60, 2, 125, 5, 30);
+    const Corrected r = Run(img, 20.0f, 1, 0);
+    EXPECT_EQ(r.rotated, c.rotated);
+    if (c.rotated != 0) {
+      EXPECT_NEAR(r.angleRotate, 0.12f * 180.0f / 3.14f, 0.6f);
+    } else {
+      EXPECT_EQ(r.angleRotate, 0.0f);
+    }
+  }
+}
+
 TEST_F(FindingSkewTest, RotationAngleMustLieInsideTheConfiguredBand) {
   // The bar's angle measures about 8.2 degrees (truncated: 8).
   const struct {

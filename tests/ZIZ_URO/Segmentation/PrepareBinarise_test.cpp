@@ -362,3 +362,73 @@ TEST(PrepareBinarise, PlateRemovalCheck) {
     EXPECT_EQ(seg.isRemovePlate(seg.m_pGray, img.w, img.h), 1);
   }
 }
+
+TEST(PrepareBinarise, ThresholdSearchWindowOfPercents) {
+  // Ink 40 on ground 200: the threshold is searched between two percents of
+  // the counted pixels, 10 and 35, or 5 and 30 for a light plate or a flagged
+  // call once "checkdownpercenmono" is set. Once the ink exceeds the upper
+  // percent the search ends on the ink's own bin, whose lowest level is the
+  // ink's grey: nothing lies below the threshold and no pixel is ink.
+  const struct {
+    int inkRows;  // of 40: 8 = 20 %, 12 = 30 %, 13 = 32.5 %, 14 = 35 %, 15 = 37.5 %
+    int checkdown;
+    int light;
+    bool flag;
+    bool inkFound;
+  } cases[] = {
+      {8, 0, 0, false, true},  {8, 1, 1, false, true},   {8, 1, 0, true, true},    {12, 1, 1, false, true},
+      {13, 0, 0, false, true}, {13, 0, 1, true, true},   {13, 1, 0, false, true},  {13, 1, 1, false, false},
+      {13, 1, 0, true, false}, {14, 0, 0, false, true},  {15, 0, 0, false, false}, {15, 0, 1, true, false},
+      {15, 1, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    Image img(100, 40, 200);
+    img.FillRect(0, 0, 99, c.inkRows - 1, 40);
+    CSegmentation seg;
+    Prepare(seg, img, 20.0f);
+    seg.m_pImageUtility->checkdownpercenmono = c.checkdown;
+    seg.m_bPlateWhite = c.light;
+    std::vector<unsigned char> care(img.px.size(), 0);
+    std::vector<unsigned char> out(img.px.size(), 77);
+    unsigned char* pOut = out.data();
+    ASSERT_EQ(seg.MonoImage_Multipurpose(img.data(), img.data(), nullptr, img.w, img.h, 20, CRect(0, 0, img.w, img.h),
+                                         CRect(0, 0, img.w, img.h), pOut, care.data(), c.flag),
+              1);
+    const char* what = c.inkFound ? "ink expected" : "no ink expected";
+    EXPECT_EQ(out[0], c.inkFound ? 0 : 255) << c.inkRows << " rows, " << c.checkdown << c.light << c.flag << ": " << what;
+    EXPECT_EQ(out[39 * img.w + 99], 255) << c.inkRows;
+  }
+}
+
+TEST(PrepareBinarise, CareMaskNarrowsThePlateRectangleToAWideRow) {
+  // The row found in the local binarisation replaces the plate rectangle
+  // when it is more than 1.5 character heights wide; the threshold is then
+  // taken over the row's box.
+  const struct {
+    const char* text;
+    bool replaced;
+  } cases[] = {{"1234567", true}, {"11", false}};
+  for (const auto& c : cases) {
+    segtest::PlateStyle style;
+    style.gap = 2;
+    segtest::Plate plate = segtest::DrawPlate(c.text, style);
+    CSegmentation seg;
+    Image img = plate.img;
+    Prepare(seg, img, 28.0f);
+    const CRect before = seg.m_rcPlate;
+    std::vector<unsigned char> care(img.px.size(), 0);
+    seg.GetMaskCare(seg.m_pGray, img.w, img.h, 7, 13, care.data(), 0);
+    const CRect& r = seg.m_rcPlate;
+    if (c.replaced) {
+      EXPECT_NEAR(r.left, plate.textBox.left, 2) << c.text;
+      EXPECT_NEAR(r.right, plate.textBox.right, 2) << c.text;
+      EXPECT_NEAR(r.top, plate.textBox.top, 2) << c.text;
+      EXPECT_NEAR(r.bottom, plate.textBox.bottom, 2) << c.text;
+    } else {
+      EXPECT_EQ(r.left, before.left) << c.text;
+      EXPECT_EQ(r.right, before.right) << c.text;
+      EXPECT_EQ(r.top, before.top) << c.text;
+      EXPECT_EQ(r.bottom, before.bottom) << c.text;
+    }
+  }
+}

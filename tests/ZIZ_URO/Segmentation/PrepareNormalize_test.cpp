@@ -133,6 +133,48 @@ TEST(PrepareNormalize, LightCharactersAreInvertedAroundTheirMeanGrey) {
   EXPECT_GT(seg.m_pGroupChar->m_fCharWidth, 8.0f);
 }
 
+TEST(PrepareNormalize, DarkRowOfThePlainImageVetoesTheInversion) {
+  // Hollow dark boxes on a light ground: their lighter insides make a good row
+  // of the inverted image, but the frames make one of the plain image, so the
+  // plate is not taken for light characters on a dark ground.
+  Image img(200, 60, 170);
+  for (int k = 0; k < 7; ++k) {
+    const int l = 20 + 24 * k;
+    img.FillRect(l, 16, l + 15, 43, 40);
+    img.FillRect(l + 3, 19, l + 12, 40, 230);
+  }
+  CSegmentation seg;
+  Image work = img;
+  Prepare(seg, work);
+  CRect rect(1, 1, img.w - 1, img.h - 1);
+  EXPECT_EQ(seg.CheckPlateWhite(seg.m_pGray, img.w, img.h, 0, img.h / 4, seg.m_pGroupChar, rect), 0);
+  EXPECT_EQ(seg.m_bPlateWhite, 0);
+  EXPECT_EQ(Working(seg), img.px);
+  EXPECT_EQ(seg.m_rcPlate.left, 1);
+  EXPECT_EQ(rect.left, 1);
+}
+
+TEST(PrepareNormalize, LightPlateScoreMustNotExceed13) {
+  // The light plate's row of 7 scores 6.42 plus the count term
+  // 7 x |1 - 7 / NumCharMajarity|: 12.997 with 115, 13.007 with 118.
+  segtest::PlateStyle style;
+  style.ground = 40;
+  style.ink = 220;
+  const segtest::Plate plate = segtest::DrawPlate("1237512", style);
+  for (int majority : {115, 118}) {
+    CSegmentation seg;
+    Image img = plate.img;
+    Prepare(seg, img);
+    seg.m_pImageUtility->NumCharMajarity = majority;
+    CRect rect(1, 1, img.w - 1, img.h - 1);
+    const int light = majority == 115 ? 1 : 0;
+    EXPECT_EQ(seg.CheckPlateWhite(seg.m_pGray, img.w, img.h, 0, img.h / 4, seg.m_pGroupChar, rect), light)
+        << majority;
+    EXPECT_EQ(seg.m_bPlateWhite, light) << majority;
+    EXPECT_EQ(Working(seg) == plate.img.px, light == 0) << majority;
+  }
+}
+
 TEST(PrepareNormalize, LightingGradientAlongTheRowIsEvenedOut) {
   // Brightness rising by half a grey level per column; five objects spread
   // over it, listed out of order.
@@ -201,6 +243,28 @@ TEST(PrepareNormalize, CharacterHeightComesFromTheBestRow) {
                                                  seg.m_rcPlate, 0),
             0);
   EXPECT_EQ(seg.m_pGroupChar->m_fCharHeight, 15.0f);
+}
+
+TEST(PrepareNormalize, CharacterHeightNeedsARowScoringAtMost12Point6) {
+  // The row of 7 scores 8.92 plus the count term 7 x |1 - 7 / NumCharMajarity|:
+  // 12.42 with 14, 12.65 with 15.
+  const segtest::Plate plate = segtest::DrawPlate("1234567", SparseStyle());
+  for (int majority : {7, 14, 15}) {
+    CSegmentation seg;
+    Image img = plate.img;
+    Prepare(seg, img);
+    seg.m_pImageUtility->NumCharMajarity = majority;
+    const float before = seg.m_pGroupChar->m_fCharHeight;
+    const int charH = static_cast<int>(before);
+    const int found = seg.FindCharHeightandFixPlateByLight(seg.m_pGray, img.w, img.h, 2 * charH, charH,
+                                                           seg.m_pGroupChar, seg.m_rcPlate, 0);
+    EXPECT_EQ(found, majority == 15 ? 0 : 1) << majority;
+    if (found) {
+      EXPECT_NEAR(seg.m_pGroupChar->m_fCharHeight, 27.0f, 1.0f) << majority;
+    } else {
+      EXPECT_EQ(seg.m_pGroupChar->m_fCharHeight, before) << majority;
+    }
+  }
 }
 
 TEST(PrepareNormalize, RowScoreOfAWindow) {

@@ -221,6 +221,72 @@ TEST_F(GroupErrorTest, GreyTermCountsTheObjectsDistanceFromTheRowsForeground) {
   EXPECT_NEAR(Error(1) - without, 4.0f * (90 - fg) / (fg + 1), 1e-5);
 }
 
+TEST_F(GroupErrorTest, GreyTermNeedsADarkEnoughOrDistantEnoughObjectByVariant) {
+  // Three squares; the others at grey `rest`, object 1 at `grey`. The term
+  // is measured against the same row with all three at `rest` (no distance).
+  struct Case {
+    int rest, grey;
+    bool base, twoFlag, throught, inApply, oneRow;
+  } cases[] = {
+      {60, 90, true, true, true, true, true},       // max 90, distance 20: beyond 60 and 10
+      {10, 25, true, false, true, false, false},    // max 25: only the base and the lighting variant
+      {30, 45, true, true, true, false, true},      // max 45, distance 10: too close for the plate rules
+  };
+  for (const Case& c : cases) {
+    for (Variant v : {kBase, kTwoFlag, kThrought, kInApply, kOneRow}) {
+      const bool counts[] = {c.base, c.twoFlag, c.throught, c.inApply, c.oneRow};
+      const std::vector<CRect> boxes = Squares(9, {6, 6});
+      Build(boxes, 9);
+      grey_.FillRect(0, 0, 399, 119, 200);
+      for (const CRect& b : boxes) grey_.FillRect(b.left, b.top, b.right, b.bottom, c.rest);
+      std::memcpy(seg.m_pGrayCopy, grey_.px.data(), grey_.px.size());
+      Score(v, 0, 1);
+      const float same = Error(1);
+      grey_.FillRect(boxes[1].left, boxes[1].top, boxes[1].right, boxes[1].bottom, c.grey);
+      std::memcpy(seg.m_pGrayCopy, grey_.px.data(), grey_.px.size());
+      const int fg = seg.m_pImageUtility->Krio_GetForeGroundArrChar(seg.m_pGrayCopy, seg.m_pBinaryChar, 400, 120,
+                                                                   rows[0], -1, -1);
+      Score(v, 0, 1);
+      const float expect = counts[v] ? 4.0f * std::abs(c.grey - fg) / (fg + 1) : 0.0f;
+      EXPECT_NEAR(Error(1) - same, expect, 1e-5) << Name(v) << " " << c.rest << "/" << c.grey << " fg " << fg;
+    }
+  }
+}
+
+TEST_F(GroupErrorTest, RuleVariantTiesItsReadingTermToStickGapsAndDensity) {
+  // Object 1 of three 9 x 9 squares, 9 or 6 wide (below 0.75 x 9), with 10
+  // ink pixels; its stick gaps are set (the stick flag stays clear).
+  struct Case {
+    int width, score, st, sb;
+    float ocr;  // reading term without the density parts, which are counted in D
+    float dTimes;
+  } cases[] = {
+      {9, 15, 15, 15, 0.25f, 0},                // well read, full width: m / 60 only
+      {6, 15, 15, 15, 0.25f + 0.375f, 4},       // well read and narrow: + m / 40 + 4 D
+      {6, 15, 25, 25, 0.25f + 0.375f, 12},      // ... and both gaps over 20: + 8 D more
+      {6, 15, 15, 5, 0.25f, 0},                 // one gap not over 10
+      {9, 20, 15, 15, 3.0f, 4},                 // not well read: 1, then 2 + 4 D
+      {9, 20, 25, 25, 3.0f, 12},                // ... and + 8 D
+      {9, 20, 5, 25, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<CRect> boxes = Squares(9, {6, 6});
+    boxes[1].right = boxes[1].left + c.width - 1;
+    Build(boxes, 9);
+    CCharacterObj& o = rows[0][1];
+    o.m_nPixelCount = 10;
+    o.m_nStickTop = c.st;
+    o.m_nStickBottom = c.sb;
+    SetReading(o, "5", c.score);
+    const float D = std::fabs(0.5f - 10.0f / (c.width * 9 + 1));
+    Score(kInApply, 0, 0);
+    const float without = Error(1);
+    Score(kInApply, 1, 0);
+    EXPECT_NEAR(Error(1) - without, c.ocr + c.dTimes * D, 1e-5)
+        << c.width << " m " << c.score << " " << c.st << "/" << c.sb;
+  }
+}
+
 TEST_F(GroupErrorTest, ThroughtWeightsShapeWidthAndDensityBySmallCharacterSetting) {
   // A narrow object (6 x 9) in a row of 9 x 9 squares.
   std::vector<CRect> boxes = Squares(9, {6, 6});
@@ -384,6 +450,34 @@ TEST_F(ReadRowTest, SizeAndAnglesFromReadObjects) {
       EXPECT_EQ(pTop.y, 10);
       EXPECT_EQ(pBottom.y, 33);
     }
+  }
+}
+
+TEST_F(ReadRowTest, RowSizeFromReadObjectsSkipsNarrowOnesAndNeedsAThirdInWholeNumbers) {
+  // Seven objects: a narrow one (4 wide, below half of ch = 20) first, then
+  // 12 x 24 boxes of which the first `read` are read, then 10 x 20 boxes.
+  for (int read : {1, 2}) {
+    recog_double::Guard g;
+    std::vector<CRect> boxes;
+    boxes.emplace_back(4, 10, 7, 29);
+    for (int i = 1; i < 7; i++) {
+      const bool big = i <= 3;
+      boxes.emplace_back(4 + 16 * i, 10, 4 + 16 * i + (big ? 11 : 9), 10 + (big ? 23 : 19));
+    }
+    LoadBoxes(200, 60, boxes);
+    CCharacterObjArr row;
+    for (const CRect& b : boxes) Append(row, Obj(b));
+    row.m_fCharWidth = 10;
+    row.m_fCharHeight = 20;
+    std::vector<recog_double::Reading> script(read, recog_double::Reading{"5", 10});
+    recog_double::ReadInOrder(script, {"!", 200});
+    EXPECT_EQ(seg.GetWithGroupandHeightGroupHaveOCR(seg.m_pBinaryChar, 200, 60, row), 7);
+    ASSERT_EQ(Calls().size(), 6u);
+    EXPECT_EQ(Calls()[0].width, 12);
+    // 7 / 3 = 2 read objects are enough.
+    EXPECT_FLOAT_EQ(row.m_fCharWidth, read == 2 ? 12.0f : 10.0f) << read;
+    EXPECT_FLOAT_EQ(row.m_fCharHeight, read == 2 ? 24.0f : 20.0f) << read;
+    EXPECT_EQ(row[0].m_fFeature[6], 0.0f);
   }
 }
 

@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReadingTestUtil.h"
 
+using readingtest::ContainerOf;
 using readingtest::ReadingTest;
 using recog_double::Calls;
 using recog_double::Reading;
@@ -210,6 +212,56 @@ TEST_F(PassTest, TallObjectTriesTheTopCropThenTheBottomCrop) {
   ASSERT_EQ(Calls().size(), 9u);
   EXPECT_EQ(Calls()[4].height, 19);
   EXPECT_EQ(Calls()[5].height, 20);
+}
+
+TEST_F(PassTest, CropsAreTrimmedToTheirInkBeforeTheyAreRead) {
+  // Index 1 (14 x 20, left half): its 4 left columns run the full height, the
+  // other 10 hold ink in box rows 3..17 only, so the crop without the left
+  // columns is read as 10 x 15, three rows lower.
+  // Index 4 (10 x 26, too tall): box rows 0..19 hold ink in columns 1..8 only,
+  // rows 20..25 across the box; the top crop (10 x 19) is rejected and the
+  // bottom crop is read without its blank side columns as 8 x 20.
+  std::vector<CRect> boxes = SevenWithWide(1, 14);
+  boxes[4].bottom = boxes[4].top + 25;
+  Build({boxes});
+  const CRect w = boxes[1], t = boxes[4];
+  bin_.FillRect(w.left, w.top, w.right, w.bottom, 255);
+  bin_.FillRect(w.left, w.top, w.left + 3, w.bottom, 0);
+  bin_.FillRect(w.left + 4, w.top + 3, w.right, w.top + 17, 0);
+  bin_.FillRect(t.left, t.top, t.right, t.bottom, 255);
+  bin_.FillRect(t.left + 1, t.top, t.right - 1, t.top + 19, 0);
+  bin_.FillRect(t.left, t.top + 20, t.right, t.bottom, 0);
+  Load(grey_, bin_);
+  recog_double::ReadBySize({{10, 15, {"8", 30}}, {8, 20, {"4", 25}}}, 0, {"!", 200});
+
+  seg.RecognizeOCR(rows);
+
+  const CCharacterObj& a = rows[0][1];
+  EXPECT_EQ(a.m_nOcrPass, 2);
+  EXPECT_STREQ(a.m_best.m_szText, "8");
+  EXPECT_EQ(a.m_nLeft, w.left + 4);
+  EXPECT_EQ(a.m_nRight, w.right);
+  EXPECT_EQ(a.m_nTop, w.top + 3);
+  EXPECT_EQ(a.m_nBottom, w.top + 17);
+  EXPECT_EQ(a.m_nPixelCount, (4 * 20 + 10 * 15) * 150 / 280);
+  EXPECT_EQ(ContainerOf(a), std::vector<unsigned char>(150, 1));
+
+  const CCharacterObj& b = rows[0][4];
+  EXPECT_EQ(b.m_nOcrPass, 5);
+  EXPECT_STREQ(b.m_best.m_szText, "4");
+  EXPECT_EQ(b.m_nLeft, t.left + 1);
+  EXPECT_EQ(b.m_nRight, t.right - 1);
+  EXPECT_EQ(b.m_nTop, t.top);
+  EXPECT_EQ(b.m_nBottom, t.top + 19);
+  EXPECT_EQ(b.m_nPixelCount, (8 * 20 + 10 * 6) * 160 / 260);
+  EXPECT_EQ(ContainerOf(b), std::vector<unsigned char>(160, 1));
+
+  // Whole box, then the accepted crop for index 1; whole box, H1 and H2 for index 4.
+  std::vector<std::pair<int, int>> sizes;
+  for (const recog_double::Call& c : Calls()) sizes.emplace_back(c.width, c.height);
+  const std::vector<std::pair<int, int>> expect = {{10, 20}, {14, 20}, {10, 15}, {10, 20}, {10, 20},
+                                                   {10, 26}, {10, 19}, {8, 20},  {10, 20}, {10, 20}};
+  EXPECT_EQ(sizes, expect);
 }
 
 TEST_F(PassTest, FailedCropsKeepTheBoxAndRecordTheLastReading) {

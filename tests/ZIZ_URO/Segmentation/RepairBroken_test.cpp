@@ -94,7 +94,7 @@ TEST_F(BrokenTest, GroupsOfFiveOrMorePiecesAreNeverAdded) {
   for (int n : {4, 5}) {
     Plate(Slivers(n));
     Repair();
-    EXPECT_EQ(n == 4 ? 5 : 4, row.GetSize()) << n;
+    ASSERT_EQ(n == 4 ? 5 : 4, row.GetSize()) << n;
     if (n == 4) {
       EXPECT_EQ((std::vector<int>{60, 10, 70, 29}), Box(row[4]));
     }

@@ -187,6 +187,7 @@ struct EndCase {
   int width;
   int height;
   bool removed;
+  float fill = 0.5f;
 };
 
 TEST_F(OverlapTest, NoiseRemovesOneNoisyEndObject) {
@@ -201,6 +202,13 @@ TEST_F(OverlapTest, NoiseRemovesOneNoisyEndObject) {
       {"wide without sticks", 4, 4.0f, "5", 8, 14, 20, false},
       {"short at the end", 4, 4.0f, "5", 0, 10, 16, true},
       {"short at the front", 0, 4.0f, "5", 0, 10, 16, false},
+      {"error at the limit", 4, 6.0f, "5", 0, 10, 20, false},
+      {"width 1.3 W is not wider", 4, 4.0f, "5", 9, 13, 20, false},
+      {"wide with sticks but error 3.5", 4, 3.5f, "5", 9, 14, 20, false},
+      {"full box with sticks", 4, 4.0f, "5", 9, 10, 20, true, 0.9f},
+      {"fill 0.8 is not above", 4, 4.0f, "5", 9, 10, 20, false, 0.8f},
+      {"0.85 H is not short", 4, 4.0f, "5", 0, 10, 17, false},
+      {"short but error 3.5", 4, 3.5f, "5", 0, 10, 16, false},
   };
   for (const EndCase& c : cases) {
     CCharacterObjArr row;
@@ -210,7 +218,7 @@ TEST_F(OverlapTest, NoiseRemovesOneNoisyEndObject) {
     SetReading(o, c.text, 10);
     o.m_nRight = (short)(o.m_nLeft + c.width - 1);
     o.m_nTop = (short)(o.m_nBottom - c.height + 1);
-    o.m_nPixelCount = c.width * c.height / 2;
+    o.m_nPixelCount = static_cast<int>(c.fill * static_cast<float>(c.width * c.height));
     o.m_nStickBottom = c.sticks;
     o.m_nStickTop = c.sticks;
     EXPECT_EQ(c.removed ? 4 : 5, seg.RemoveObjectNoise(row, 4, 9, 6.0f)) << c.name;
@@ -221,20 +229,79 @@ TEST_F(OverlapTest, NoiseRemovesOneNoisyEndObject) {
   }
 }
 
+TEST_F(OverlapTest, NoiseEndChecksWithoutCountLimits) {
+  // Five objects with a minimum of three: after the one-removal step the end
+  // checks run on; the last object is the worse end (error 2.0) unless its
+  // error is the first one's.
+  const struct {
+    const char* name;
+    const char* text;
+    int width;
+    float fill;
+    int stickTop, stickBottom;
+    bool removed;
+    float error;
+  } cases[] = {
+      {"thin sparse '1'", "1", 4, 0.4f, 0, 0, true, 2.0f},
+      {"fill 0.5 is not below", "1", 4, 0.5f, 0, 0, false, 2.0f},
+      {"ratio 0.25 is not below", "1", 5, 0.4f, 0, 0, false, 2.0f},
+      {"thin sparse '7'", "7", 4, 0.4f, 0, 0, false, 2.0f},
+      {"'1' wider than 0.75 of its height", "1", 16, 0.6f, 0, 0, true, 2.0f},
+      {"'1' 0.75 of its height", "1", 15, 0.6f, 0, 0, false, 2.0f},
+      {"'1' with a stick above 10", "1", 10, 0.6f, 11, 0, true, 2.0f},
+      {"'1' with a stick below above 10", "1", 10, 0.6f, 0, 11, true, 2.0f},
+      {"'1' with sticks of 10", "1", 10, 0.6f, 10, 10, false, 2.0f},
+      {"a letter at the end", "A", 10, 0.5f, 0, 0, true, 2.0f},
+      {"a letter at the end with the first one's error", "A", 10, 0.5f, 0, 0, false, 1.0f},
+  };
+  for (const auto& c : cases) {
+    CCharacterObjArr row;
+    DigitRow(row, 5);
+    CCharacterObj& o = row[4];
+    SetReading(o, c.text, 10);
+    o.m_fError = c.error;
+    o.m_nRight = static_cast<short>(o.m_nLeft + c.width - 1);
+    o.m_nPixelCount = static_cast<int>(c.fill * static_cast<float>(c.width * 20));
+    o.m_nStickTop = c.stickTop;
+    o.m_nStickBottom = c.stickBottom;
+    EXPECT_EQ(c.removed ? 4 : 5, seg.RemoveObjectNoise(row, 3, 9, 6.0f)) << c.name;
+  }
+
+  // Reaching the minimum in the one-removal step ends the checks: the second
+  // bad end stays.
+  CCharacterObjArr row;
+  DigitRow(row, 5);
+  row[4].m_fError = 7.0f;
+  row[3].m_fError = 6.5f;
+  EXPECT_EQ(4, seg.RemoveObjectNoise(row, 4, 9, 6.0f));
+  // The last letter goes; the one object left is still checked and returned.
+  DigitRow(row, 2);
+  SetReading(row[1], "A", 10);
+  row[1].m_fError = 2.0f;
+  EXPECT_EQ(1, seg.RemoveObjectNoise(row, 0, 9, 6.0f));
+  EXPECT_EQ((std::vector<int>{1}), GreyIds(row));
+}
+
 TEST_F(OverlapTest, NoiseRemovesAOneAboveTheFittedTopLine) {
   // The last '1' is 5 wide; its top 5 rows above the line of the others goes,
-  // 2 rows above stays (tolerance max(0.1 H, 3)).
-  for (int above : {5, 2}) {
+  // 2 rows above stays (tolerance max(0.1 H, 3)); the same below the bottom
+  // line (tolerance max(0.2 H, 3) with H about 20: 4).
+  const struct {
+    int above, below;
+    bool removed;
+  } cases[] = {{5, 0, true}, {2, 0, false}, {0, 6, true}, {0, 3, false}};
+  for (const auto& c : cases) {
     CCharacterObjArr row;
     DigitRow(row, 6);
     CCharacterObj& one = row[5];
     SetReading(one, "1", 10);
     one.m_fError = 0.5f;
     one.m_nLeft = (short)(one.m_nRight - 4);
-    one.m_nTop = (short)(10 - above);
+    one.m_nTop = (short)(10 - c.above);
+    one.m_nBottom = (short)(29 + c.below);
     one.m_nPixelCount = 5 * (one.m_nBottom - one.m_nTop + 1) / 2;
     row.m_fCharHeight = 0.0f;
-    EXPECT_EQ(above == 5 ? 5 : 6, seg.RemoveObjectNoise(row, 3, 9, 6.0f)) << above;
+    EXPECT_EQ(c.removed ? 5 : 6, seg.RemoveObjectNoise(row, 3, 9, 6.0f)) << c.above << "/" << c.below;
     EXPECT_GT(row.m_fCharHeight, 15.0f);  // the typical height was measured again
   }
 }
@@ -255,6 +322,20 @@ TEST_F(OverlapTest, NoiseLaterChecksMayGoBelowTheMinimum) {
   EXPECT_EQ(0, seg.RemoveObjectNoise(row, 0, 9, 6.0f));
   CCharacterObjArr empty;
   EXPECT_EQ(0, seg.RemoveObjectNoise(empty, 0, 5, 6.0f));
+}
+
+TEST_F(OverlapTest, NoiseStopsAtAnEmptyRowWhateverTheLimits) {
+  CCharacterObjArr row;
+  // A negative maximum trims the row away.
+  DigitRow(row, 3);
+  EXPECT_EQ(0, seg.RemoveObjectNoise(row, -1, -1, 6.0f));
+  EXPECT_EQ(0, row.GetSize());
+  // A negative minimum: the only object goes for its error, and nothing is left to check.
+  DigitRow(row, 1);
+  row[0].m_fError = 7.0f;
+  EXPECT_EQ(0, seg.RemoveObjectNoise(row, -1, 9, 6.0f));
+  CCharacterObjArr empty;
+  EXPECT_EQ(0, seg.RemoveObjectNoise(empty, -1, 9, 6.0f));
 }
 
 TEST_F(OverlapTest, BaseLineCutDropsOnlyObjectsOutsideTheFoundLimits) {

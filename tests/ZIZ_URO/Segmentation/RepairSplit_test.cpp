@@ -105,6 +105,55 @@ TEST_F(SplitTest, PieceWithTooMuchInkIsDroppedFromACommittedSplit) {
   EXPECT_EQ((std::vector<int>{30, 10, 50, 29}), Box(row[1]));
 }
 
+TEST_F(SplitTest, PiecesKeepAnInkShareFromAQuarterToNineTenthsInclusive) {
+  // Piece 3 spans columns 50..69 (400 pixels); its first `inked` columns are ink.
+  const struct {
+    int inked;
+    bool kept;
+  } cases[] = {{18, true}, {19, false}, {5, true}, {4, false}};
+  for (const auto& c : cases) {
+    Blank(100, 40);
+    Stripes(10, 10, 49, 29);
+    Ink(50, 10, 50 + c.inked - 1, 29);
+    Load();
+    util->EmptyDataarrDataAver();  // the ink shares are memoised per image, as within one candidate
+    AcceptAll();
+    CCharacterObjArr row;
+    segtest::MakeRow(row, {Obj(10, 10, 69, 29)});
+    EXPECT_EQ(c.kept ? 3 : 2, seg.SplitConnectedRegions2(row, 0.5f, 1)) << c.inked << " columns";
+  }
+}
+
+TEST_F(SplitTest, PieceInkedOverLessThanThreeQuartersOfItsHeightStopsTheBuilding) {
+  // Piece 3 (columns 50..69) holds ink on its top `rows` rows only: 15 of 20
+  // still reads, 14 is unusable and only pieces 2 and 1 are committed.
+  for (int rows : {15, 14}) {
+    Blank(100, 40);
+    Stripes(10, 10, 49, 29);
+    Stripes(50, 10, 69, 10 + rows - 1);
+    Load();
+    util->EmptyDataarrDataAver();
+    AcceptAll();
+    CCharacterObjArr row;
+    segtest::MakeRow(row, {Obj(10, 10, 69, 29)});
+    EXPECT_EQ(rows == 15 ? 3 : 2, seg.SplitConnectedRegions2(row, 0.5f, 1)) << rows << " rows";
+  }
+}
+
+TEST_F(SplitTest, AtMostSixPieces) {
+  // 120 x 20: ratio 6 plus the bias makes 6 pieces; 130 x 20 would make 7.
+  for (int width : {120, 130}) {
+    Blank(200, 40);
+    Stripes(10, 10, 10 + width - 1, 29);
+    Load();
+    util->EmptyDataarrDataAver();
+    AcceptAll();
+    CCharacterObjArr row;
+    segtest::MakeRow(row, {Obj(10, 10, 10 + width - 1, 29)});
+    EXPECT_EQ(width == 120 ? 6 : 1, seg.SplitConnectedRegions2(row, 0.5f, 1)) << width;
+  }
+}
+
 TEST_F(SplitTest, FailedSplitOfAVeryWideObjectIsRetriedWithOneMorePiece) {
   // Bias 0.1: ratios 3.5 and 3.0 both give 3 pieces; only pieces 18 wide read.
   for (int width : {70, 60}) {
@@ -112,6 +161,7 @@ TEST_F(SplitTest, FailedSplitOfAVeryWideObjectIsRetriedWithOneMorePiece) {
     Blank(100, 40);
     Stripes(10, 10, 10 + width - 1, 29);
     Load();
+    util->EmptyDataarrDataAver();
     AcceptSize(18, 20);
     CCharacterObjArr row;
     segtest::MakeRow(row, {Obj(10, 10, 10 + width - 1, 29)});

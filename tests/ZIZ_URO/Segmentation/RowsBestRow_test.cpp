@@ -36,11 +36,13 @@ class RowsBestRow : public ::testing::Test {
   void AddRow(int n, int left, int top, int w, int h, int pitch) {
     for (int i = 0; i < n; i++) Add(Ch(left + i * pitch, top, w, h));
   }
-  void Load() {
-    segtest::LoadImages(seg, grey);
+  void Load() { LoadInto(seg); }
+  // Loads grey and its binarisation into the working images of s.
+  void LoadInto(CSegmentation& s) {
+    segtest::LoadImages(s, grey);
     Image bin = segtest::Binarise(grey);
-    std::memcpy(seg.m_pBinary, bin.data(), bin.px.size());
-    std::memcpy(seg.m_pBinaryChar, bin.data(), bin.px.size());
+    std::memcpy(s.m_pBinary, bin.data(), bin.px.size());
+    std::memcpy(s.m_pBinaryChar, bin.data(), bin.px.size());
   }
   // A marker row standing in out before the call.
   void PrefillOut() {
@@ -268,6 +270,107 @@ TEST_F(RowsBestRow, ThroughtAppendsALoneGoodRowWithoutAMark) {
   ASSERT_EQ(RowCount(out), 2);
   EXPECT_EQ(out[1].GetSize(), 4);
   EXPECT_EQ(out[1].m_nPlateRowMark, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RowsBestRow, BaseLineRowsScoringAbove12AreDropped) {
+  // A row of five 10 x 20 characters (score 5.3) and a row of four small
+  // ones below it: 5 x 8 scores 12.0 (mean error plus 25 / 7 + 25 / 4), 6 x 6
+  // scores 12.3 and 4 x 4 specks more than 16.
+  const struct {
+    int w, h;
+    int rows;
+  } cases[] = {{5, 8, 2}, {6, 6, 1}, {4, 4, 1}};
+  for (const auto& c : cases) {
+    CSegmentation s;
+    grey = Image(200, 160, 200);
+    objs.RemoveAll();
+    AddRow(5, 20, 60, 10, 20, 15);
+    AddRow(4, 10, 120, c.w, c.h, c.w + 4);
+    LoadInto(s);
+    out.RemoveAll();
+    ASSERT_EQ(s.GetGoodGroup2CutBaseLine(objs, out), 1) << c.w << "x" << c.h;
+    ASSERT_EQ(RowCount(out), c.rows) << c.w << "x" << c.h;
+    EXPECT_EQ(out[c.rows - 1].m_nTop, 60) << "the small row, when kept, is the first (its objects start further left)";
+    // The character width is the best row's.
+    EXPECT_FLOAT_EQ(s.m_pGroupChar->m_fCharWidth, 9.0f);
+  }
+
+  // Only small rows: none is left.
+  grey = Image(200, 160, 200);
+  objs.RemoveAll();
+  AddRow(4, 10, 10, 4, 4, 8);
+  AddRow(4, 10, 120, 6, 6, 10);
+  Load();
+  CCharacterObjArr copy;
+  copy.Copy(objs);
+  EXPECT_EQ(seg.GetGoodGroup2CutBaseLine(copy, out), 0);
+  EXPECT_EQ(RowCount(out), 0);
+}
+
+TEST_F(RowsBestRow, SharpTextSettingMakesRowsHighOnTheImagePayUnlessTheirCharactersAreMuchTaller) {
+  // A row of 7 low in the image (count term 1.67) and, starting further
+  // right, a row of 6 whose middle (row 55 or so) lies above a third of the
+  // image's width (80) (count term 0). With
+  // CharStateVeryClear set the upper row pays 3.0 more, unless its
+  // characters are at least 1.5 times as tall as those of the best row so far.
+  const struct {
+    int veryClear;
+    int upperHeight;  // box height of the upper row's characters; the lower ones are 21 high
+    int winnerCount;
+  } cases[] = {{0, 21, 6}, {1, 21, 7}, {2, 21, 7}, {1, 31, 6}, {1, 30, 7}};
+  for (const auto& c : cases) {
+    CSegmentation s;
+    s.m_pImageUtility->NumCharMajarity = 6;
+    s.m_pImageUtility->CharStateVeryClear = c.veryClear;
+    grey = Image(240, 160, 200);
+    objs.RemoveAll();
+    AddRow(7, 5, 110, 10, 21, 15);
+    AddRow(6, 12, 45, 10, c.upperHeight, 15);
+    LoadInto(s);
+    CCharacterObjArr copy;
+    copy.Copy(objs);
+    out.RemoveAll();
+    ASSERT_EQ(s.GetGoodGroup(copy, out, 0, 1, 1), 1) << c.veryClear << "/" << c.upperHeight;
+    ASSERT_EQ(RowCount(out), 1);
+    EXPECT_EQ(out[0].GetSize(), c.winnerCount) << c.veryClear << "/" << c.upperHeight;
+  }
+}
+
+TEST_F(RowsBestRow, SharpTextSettingDropsASmallerHigherRowFoundTogetherWithATallerOne) {
+  // Row a: six 8 x 9 characters on rows 20..28 (middle 24); row b: three
+  // 22-wide characters from row 24, each over two of a's (a's first is
+  // left of them, so b is not covered). Normally b goes; with
+  // CharStateVeryClear 1, a goes when its middle lies above b's by more than
+  // 0.3 x 9 and its characters are less than 0.75 as tall as b's.
+  const struct {
+    int veryClear;
+    int bHeight;
+    int kept;  // objects of the chosen row
+  } cases[] = {
+      {0, 40, 6}, {2, 40, 6},
+      {1, 40, 3},  // middle 43; 9 < 0.75 x 40
+      {1, 13, 3},  // middle 30 > 24 + 2.7; 9 < 0.75 x 13
+      {1, 12, 6},  // 9 is not below 0.75 x 12
+  };
+  for (const auto& c : cases) {
+    CSegmentation s;
+    s.m_pImageUtility->CharStateVeryClear = c.veryClear;
+    grey = Image(240, 100, 200);
+    objs.RemoveAll();
+    AddRow(6, 2, 20, 8, 9, 14);
+    AddRow(3, 14, 24, 22, c.bHeight, 28);
+    LoadInto(s);
+    CCharacterObjArr copy;
+    copy.Copy(objs);
+    out.RemoveAll();
+    ASSERT_EQ(s.GetGoodGroup(copy, out, 0, 1, 1), 1) << c.veryClear << "/" << c.bHeight;
+    ASSERT_EQ(RowCount(out), 1);
+    EXPECT_EQ(out[0].GetSize(), c.kept) << c.veryClear << "/" << c.bHeight;
+  }
 }
 
 }  // namespace

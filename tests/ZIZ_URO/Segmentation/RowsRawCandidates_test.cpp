@@ -266,13 +266,15 @@ TEST_F(RowsRawCandidates, RefusedRegionComesBackAsTypeOneAndATallBarNarrowsTheLi
 
 TEST_F(RowsRawCandidates, ThirdPassReplacesAMuchWiderCandidateThatSwallowedACharacter) {
   // A U-shaped bit of the plate frame around a character, beside three characters.
+  // The character is 8 wide: the frame piece goes once its right - left reaches 40.
   const struct {
     const char* what;
     int uWidth;
     Box inner;
     bool replaced;
   } cases[] = {
-      {"five times as wide", 60, {125, 10, 132, 25}, true},
+      {"far more than five times as wide", 60, {125, 10, 132, 25}, true},
+      {"exactly five times as wide", 41, {115, 10, 122, 25}, true},
       {"less than five times", 40, {115, 10, 122, 25}, false},
       {"character too thin", 60, {125, 10, 129, 26}, false},
   };

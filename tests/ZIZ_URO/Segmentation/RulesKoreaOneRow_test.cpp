@@ -54,6 +54,22 @@ TEST_F(OneRowKorea, DigitInTheSlotOfSevenIsReplacedBySyllableFound) {
   EXPECT_EQ(row[2].m_nRight, 51);
 }
 
+TEST_F(OneRowKorea, DigitInTheSlotOfEightIsReplacedBySyllableFound) {
+  // Eight objects: the slot is object 3, searched between object 2 and object 4.
+  DrawSyllable(52);
+  plate.LoadInto(seg);
+  recog_double::SetReader([](const recog_double::Call&) { return recog_double::Reading{"GA", 10}; });
+  CCharacterObjArr row;
+  MakeRow(row, {10, 24, 38, 54, 72, 86, 100, 114}, "12345678");
+
+  EXPECT_EQ(seg.GetKoreaChar(row), 1);
+  ASSERT_EQ(row.GetSize(), 8);
+  EXPECT_EQ(Texts(row), "OB 2 3 GA 5 6 7 8");
+  EXPECT_EQ(row[3].m_nType, 101);
+  EXPECT_EQ(row[3].m_nLeft, 52);
+  EXPECT_EQ(row[3].m_nRight, 65);
+}
+
 TEST_F(OneRowKorea, SlotKeepsItsObjectUnlessTheSearchFindsANonDigit) {
   struct Case {
     const char* slot;    // reading of object 2
@@ -135,14 +151,21 @@ TEST_F(OneRowKorea, DigitInTheSlotIsDroppedAndTheWidestGapSearched) {
   DrawSyllable(38);
   plate.LoadInto(seg);
   recog_double::SetReader([](const recog_double::Call&) { return recog_double::Reading{"GA", 10}; });
-  CCharacterObjArr row;
-  MakeRow(row, {10, 24, 38, 56, 70, 84, 98}, "1254567");
+  // A digit or a rejected object in the slot is dropped; a letter stays.
+  for (const char* slot : {"5", "!", "x"}) {
+    CCharacterObjArr row;
+    MakeRow(row, {10, 24, 38, 56, 70, 84, 98}, std::string("12") + slot + "4567");
 
-  EXPECT_EQ(seg.ReGetKoreaChar(row), 1);
-  ASSERT_EQ(row.GetSize(), 7);
-  EXPECT_EQ(Texts(row), "1 2 GA 4 5 6 7");
-  EXPECT_EQ(row[2].m_nType, 101);
-  EXPECT_EQ(row[2].m_nLeft, 38);
+    EXPECT_EQ(seg.ReGetKoreaChar(row), 1);
+    ASSERT_EQ(row.GetSize(), 7);
+    if (std::string(slot) == "x") {
+      EXPECT_EQ(Texts(row), "1 2 x 4 5 6 7");
+    } else {
+      EXPECT_EQ(Texts(row), "1 2 GA 4 5 6 7") << slot;
+      EXPECT_EQ(row[2].m_nType, 101);
+      EXPECT_EQ(row[2].m_nLeft, 38);
+    }
+  }
 }
 
 TEST_F(OneRowKorea, SixObjectsAreSearchedOnlyWhenTheWidestGapIsWideEnough) {

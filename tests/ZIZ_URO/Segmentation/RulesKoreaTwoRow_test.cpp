@@ -188,4 +188,77 @@ TEST_F(TwoRowKorea, RebuiltUpperRowThroughTheTwoRowRule) {
   EXPECT_EQ(rows[1].GetSize(), 4);
 }
 
+TEST_F(TwoRowKorea, FaintUpperRowIsRebuiltFromTheAreaBinarisedAgain) {
+  // Digits and the third character above the lower row (thin outlines) are
+  // too faint for the binary plate, and the upper row holds only an object far from
+  // them: the rebuild from the upper row's objects fails, the second one
+  // binarises the area above the lower row (columns 27..71, rows 21..40)
+  // again and finds the two digits and the character right of them.
+  plate.FaintBox(28, 24, 34, 35, 1);
+  plate.FaintBox(42, 24, 48, 35, 1);
+  plate.FaintBox(55, 24, 62, 35, 1);
+  plate.LoadInto(seg);
+  ReadByWidth(8, "ga", "5");
+  {
+    CCharacterObjArr upper;
+    UpperRow(upper, {140});
+    EXPECT_EQ(seg.GetObjectAboveKorea(upper, 27, 71, 0, 10), 0);
+  }
+  CCharacterObjGroupArr rows;
+  CCharacterObjArr upper, lower;
+  UpperRow(upper, {140});
+  upper[0].m_nTop = 62;
+  upper[0].m_nBottom = 75;
+  LowerRow(lower, 4);
+  rows.Add(upper);
+  rows.Add(lower);
+
+  EXPECT_EQ(seg.GetObjectKorea(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  ASSERT_EQ(rows[0].GetSize(), 3);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{28, 42, 55}));
+  EXPECT_EQ(Texts(rows[0]), "5 5 ga");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[0][i].m_nType, 101) << i;
+  EXPECT_EQ(rows[1].GetSize(), 4);
+}
+
+TEST_F(TwoRowKorea, UpperRowAboveFiveObjectsIsRebuiltWithTheCharacterLeftOfItsDigits) {
+  // A lower row of five (a syllable, then four digits at lefts 34..76): the
+  // upper row's digits stand over objects 2..4 and its third character left
+  // of them, over columns 31..51. That character is made of three upright
+  // strokes (the search first erases horizontal runs a lower character wide);
+  // it must be wider than 1.8 upper characters: three strokes make 19
+  // columns, two only 11.
+  for (int strokes : {3, 2}) {
+    SCOPED_TRACE(strokes);
+    PlateImages img(160, 80);
+    img.Ink(56, 15, 65, 30);
+    img.Ink(69, 15, 78, 30);
+    for (int k = 0; k < strokes; ++k) img.Ink(32 + 8 * k, 15, 34 + 8 * k, 30);
+    img.LoadInto(seg);
+    ReadByWidth(11, "ga", "5");
+    CCharacterObjGroupArr rows;
+    CCharacterObjArr upper, lower;
+    UpperRow(upper, {56, 69});
+    LowerRow(lower, 5);
+    lower[0].m_nCandidate = 0;
+    lower[0].AddOCRCandidate("ga", 10);
+    rows.Add(upper);
+    rows.Add(lower);
+
+    EXPECT_EQ(seg.GetObjectKorea(rows), 1);
+    ASSERT_EQ(RowCount(rows), 2);
+    EXPECT_EQ(rows[1].GetSize(), 5);
+    if (strokes == 3) {
+      ASSERT_EQ(rows[0].GetSize(), 3);
+      EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{32, 56, 69}));
+      EXPECT_EQ(rows[0][0].m_nRight, 50);
+      EXPECT_EQ(Texts(rows[0]), "ga 1 1");
+      EXPECT_EQ(rows[0][0].m_nType, 101);
+    } else {
+      EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{56, 69}));
+    }
+  }
+}
+
 }  // namespace

@@ -96,6 +96,29 @@ TEST_F(PlateRule, TwoRowPlateNeedsALowerRowOfTheAllowedCount) {
   }
 }
 
+TEST_F(PlateRule, NegativeLowerRowCountsEmptyTheLowerRowWithoutStopping) {
+  // The lower-row limits come from the configuration unchecked; a negative
+  // one empties the lower row (maximum) or lets the end checks run on until
+  // the row is empty (minimum). The noise removal stops at the empty row; the
+  // empty row's count 0 then decides as any count does.
+  struct Case {
+    int minLower, maxLower;
+    float lastError;  // error of the lower row's only object
+    int result;
+  } cases[] = {{4, -1, 1.0f, 0}, {-1, -1, 1.0f, 0}, {-1, 5, 7.0f, 1}, {-3, 5, 1.0f, 1}};
+  for (const Case& c : cases) {
+    seg.m_nMinCountCharRow2 = c.minLower;
+    seg.m_nMaxCountCharRow2 = c.maxLower;
+    CCharacterObjGroupArr rows;
+    AddRow(rows, 3, 10);
+    AddRow(rows, 1, 40, "A");
+    rows[1][0].m_fError = c.lastError;
+    EXPECT_EQ(seg.ApplyPlateRule(rows), c.result) << c.minLower << ".." << c.maxLower;
+    ASSERT_EQ(RowCount(rows), 2);
+    EXPECT_EQ(rows[1].GetSize(), 0) << c.minLower << ".." << c.maxLower;
+  }
+}
+
 TEST_F(PlateRule, TwoRowSizesAreStoredAsWholeNumbers) {
   CCharacterObjGroupArr rows;
   AddRow(rows, 3, 10);

@@ -100,6 +100,19 @@ struct PlateImages {
     Ink(right - stroke + 1, top, right, bottom);
   }
 
+  // Faint character: darker than the ground in the grey images only (the
+  // plate's binarisation missed it).
+  void Faint(int left, int top, int right, int bottom, unsigned char value = 150) {
+    for (int y = std::max(top, 0); y <= std::min(bottom, h - 1); ++y)
+      for (int x = std::max(left, 0); x <= std::min(right, w - 1); ++x) grey[static_cast<size_t>(y) * w + x] = value;
+  }
+  void FaintBox(int left, int top, int right, int bottom, int stroke) {
+    Faint(left, top, right, top + stroke - 1);
+    Faint(left, bottom - stroke + 1, right, bottom);
+    Faint(left, top, left + stroke - 1, bottom);
+    Faint(right - stroke + 1, top, right, bottom);
+  }
+
   // Makes these the working images of seg, as after preprocessing.
   void LoadInto(CSegmentation& seg) {
     seg.InitMemory(grey.data(), w, h);

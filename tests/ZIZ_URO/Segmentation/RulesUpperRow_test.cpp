@@ -148,4 +148,92 @@ TEST_F(UpperRowSearch, UpperCharacterReadAsADigitIsNoPlate) {
   EXPECT_EQ(rows[0].GetSize(), 4);
 }
 
+TEST_F(UpperRowSearch, FaintUpperRowIsFoundOnlyByTheSecondAttempt) {
+  // The upper row of DrawUpperRow as thin outlines too faint for the plate's binarisation:
+  // the first attempt, which searches the binary plate, finds nothing; the
+  // second binarises the area above the row afresh and reads it.
+  plate.FaintBox(50, 24, 56, 35, 1);
+  plate.FaintBox(62, 24, 68, 35, 1);
+  plate.FaintBox(72, 24, 79, 35, 1);
+  plate.LoadInto(seg);
+  ReadByWidth(8, "ga", "5");
+  CCharacterObjGroupArr rows;
+  LoneRow(rows, 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea(rows), 0);
+  ASSERT_EQ(RowCount(rows), 1);
+  EXPECT_EQ(rows[0].GetSize(), 4);
+
+  EXPECT_EQ(seg.GetGroupmissKorea_re(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  ASSERT_EQ(rows[0].GetSize(), 3);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{50, 62, 72}));
+  EXPECT_EQ(Texts(rows[0]), "5 5 ga");
+  EXPECT_EQ(rows[0][2].m_nType, 101);
+  EXPECT_EQ(rows[0].m_nPlateRowMark, 100);
+  EXPECT_EQ(Lefts(rows[1]), (std::vector<int>{40, 54, 68, 82}));
+}
+
+TEST_F(UpperRowSearch, TheTwoAttemptsTestTheirCandidatesDifferently) {
+  // An upper row of thin outlines above four digits (digits 7 wide, the
+  // third character 8 wide) that both attempts read; then the ways in which
+  // only one of them does.
+  enum Variant { kBoth, kGluedBar, kCapitals, kNarrow };
+  const struct {
+    Variant v;
+    const char* what;
+    int first, second;
+  } cases[] = {
+      {kBoth, "thin outlines", 1, 1},
+      {kGluedBar, "a stroke glued to the first digit's left side: only the first attempt asks for free sides", 0, 1},
+      {kCapitals, "digits read as a capital letter: only the first attempt keeps them", 1, 0},
+      {kNarrow, "digits narrower than half their height: only the second attempt drops them", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int attempt : {1, 2}) {
+      PlateImages img(140, 70);
+      const int digitRight = c.v == kNarrow ? 4 : 6;
+      img.InkBox(50, 24, 50 + digitRight, 35, 1);
+      img.InkBox(62, 24, 62 + digitRight, 35, 1);
+      img.InkBox(72, 24, 79, 35, 1);
+      if (c.v == kGluedBar) img.Ink(40, 30, 49, 30);
+      img.LoadInto(seg);
+      // The third character (8 columns) reads as a syllable, anything else as a digit (or a capital).
+      const std::string digit = c.v == kCapitals ? "B" : "5";
+      recog_double::SetReader([digit](const recog_double::Call& call) {
+        return recog_double::Reading{call.width == 8 ? "ga" : digit, 10};
+      });
+      CCharacterObjGroupArr rows;
+      LoneRow(rows, 4);
+      const int result = attempt == 1 ? seg.GetGroupmissKorea(rows) : seg.GetGroupmissKorea_re(rows);
+      EXPECT_EQ(result, attempt == 1 ? c.first : c.second) << "attempt " << attempt;
+      ASSERT_EQ(RowCount(rows), result ? 2 : 1) << "attempt " << attempt;
+      if (result) {
+        EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{50, 62, 72})) << "attempt " << attempt;
+      }
+    }
+  }
+}
+
+TEST_F(UpperRowSearch, SyllableWithATailBelowTheRowIsFoundOnlyByTheSecondAttempt) {
+  // The syllable left of the four digits has a stroke reaching below the
+  // row: the first attempt's gatherer drops pieces that run on beyond the
+  // window, the second's does not. No upper row is found, but the second
+  // attempt leaves the syllable in the row.
+  for (int attempt : {1, 2}) {
+    PlateImages img(140, 70);
+    img.InkBox(22, 40, 35, 57, 2);
+    img.Ink(28, 58, 29, 64);
+    img.LoadInto(seg);
+    ReadByWidth(11, "ga", "5");
+    CCharacterObjGroupArr rows;
+    LoneRow(rows, 4);
+    const int result = attempt == 1 ? seg.GetGroupmissKorea(rows) : seg.GetGroupmissKorea_re(rows);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(RowCount(rows), 1);
+    EXPECT_EQ(rows[0].GetSize(), attempt == 1 ? 4 : 5) << "attempt " << attempt;
+  }
+}
+
 }  // namespace

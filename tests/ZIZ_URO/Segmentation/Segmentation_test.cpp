@@ -88,6 +88,34 @@ TEST(Segmentation, EmptySectionGivesTheKeyDefaults) {
   EXPECT_FLOAT_EQ(seg.m_pImageUtility->PerCentWidthFindCol, 0.2f);
 }
 
+TEST(Segmentation, EachOwnSettingIsReadFromItsKey) {
+  const struct {
+    const char* key;
+    int CSegmentation::*member;
+  } keys[] = {
+      {"UseFilterReMoveBorder", &CSegmentation::m_nUseFilterReMoveBorder},
+      {"vyso_tot", &CSegmentation::m_nvyso_tot},
+      {"UseFilterEnhance", &CSegmentation::m_nUseFilterEnhance},
+      {"UseFilterStanda", &CSegmentation::m_nUseFilterStanda},
+      {"max_num_chars", &CSegmentation::m_nmax_num_chars},
+      {"min_num_chars", &CSegmentation::m_nmin_num_chars},
+      {"MinCountCharRow1", &CSegmentation::m_nMinCountCharRow1},
+      {"MaxCountCharRow1", &CSegmentation::m_nMaxCountCharRow1},
+      {"MinCountCharRow2", &CSegmentation::m_nMinCountCharRow2},
+      {"MaxCountCharRow2", &CSegmentation::m_nMaxCountCharRow2},
+  };
+  for (const auto& k : keys) {
+    CSegmentation seg;
+    ReadIni(seg, std::string("[CharRecog]\n") + k.key + " = 77\n");
+    EXPECT_EQ(seg.*k.member, 77) << k.key;
+    for (const auto& other : keys) {
+      if (other.member != k.member) {
+        EXPECT_NE(seg.*other.member, 77) << k.key << " also set " << other.key;
+      }
+    }
+  }
+}
+
 TEST(Segmentation, SecondConfigurationKeepsTheRecognizer) {
   recog_double::Guard guard;
   CSegmentation seg;
