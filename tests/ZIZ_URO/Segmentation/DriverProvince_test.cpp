@@ -232,7 +232,9 @@ TEST_F(ProvinceMark, WindowWithoutWidthMakesNoSearch) {
     EXPECT_EQ(Detect(rows), 1) << c.what;
     EXPECT_EQ(Calls(), 0) << c.what;
     EXPECT_EQ(rows[0].GetSize(), static_cast<int>(c.rows[0].size())) << c.what;
-    if (c.rows.size() > 1) EXPECT_EQ(rows[1].GetSize(), 4) << c.what;
+    if (c.rows.size() > 1) {
+      EXPECT_EQ(rows[1].GetSize(), 4) << c.what;
+    }
   }
 }
 
