@@ -57,7 +57,7 @@ void AccuracyTable() {
       if (!f.inView) continue;
       cv::Mat grey;
       cv::cvtColor(f.bgr, grey, cv::COLOR_BGR2GRAY);
-      const std::string lost = roadcheck::LostAt(stages.Inspect(grey, seq.lane), f.truth);
+      const std::string lost = roadcheck::LostAt(stages.Trace(grey, seq.lane), f.truth);
       t.frames++;
       if (lost.empty())
         t.framesRight++;

@@ -7,7 +7,6 @@
 // with the true character boxes: the true code for a whole character, "!" for
 // pieces, pairs, borders and blobs; objects that fit none of these are left
 // out. Rendered glyphs alone can be added as well.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -108,7 +107,7 @@ std::string LabelOf(const cv::Rect& box, const plate_render::PlateTruth& truth) 
   const double coverChar = bestInter / Area(c.ink);
   const double coverObj = bestInter / Area(box);
   if (touched >= 2) return "!";  // a pair or more
-  const bool word = c.code.size() == 2 && c.code[0] == 'Z' && c.utf8.size() > 3;  // province word
+  const bool word = plate_render::IsProvinceCode(c.code);
   if (coverChar >= 0.75 && coverObj >= 0.6) return c.code;
   if (coverChar < 0.5 && coverObj >= 0.8) return word ? std::string() : "!";  // a piece
   return std::string();
@@ -143,7 +142,7 @@ void HarvestScenes(const Options& o, SampleFile& out, Stats& st) {
       ++st.frames;
       cv::Mat grey;
       cv::cvtColor(f.bgr, grey, cv::COLOR_BGR2GRAY);
-      for (roadcheck::CandidateSeen& c : reader.Inspect(grey, seq.lane)) {
+      for (roadcheck::CandidateSeen& c : reader.Trace(grey, seq.lane)) {
         ++st.candidates;
         const bool onPlate = roadcheck::CoverOfPlate(c.rect, f.truth.plate) > 0.3;
         st.onPlate += onPlate ? 1 : 0;
@@ -172,7 +171,7 @@ void HarvestGlyphs(const Options& o, const std::vector<std::string>& codes, Samp
   for (int n = 0; n < o.glyphs; ++n) {
     for (const std::string& code : codes) {
       ++seed;
-      const bool word = code.size() == 2 && code[0] == 'Z' && code[1] <= 'P';  // province word
+      const bool word = plate_render::IsProvinceCode(code);  // two syllables wide
       const int h = 18 + static_cast<int>(seed % 40);
       const int w = word ? h : h / 2 + static_cast<int>((seed / 7) % 5);
       cv::Mat g = plate_render::RenderGlyph(code, static_cast<int>(seed % fonts), cv::Size(w, h), seed);
@@ -237,11 +236,8 @@ int main(int argc, char** argv) {
   if (o.glyphs > 0) {
     std::vector<std::string> codes;
     for (int d = 0; d < 10; ++d) codes.push_back(std::string(1, static_cast<char>('0' + d)));
-    for (const char* c : {"WA", "WB", "WC", "WD", "WE", "WF", "WG", "WH", "WI", "WJ", "WK", "WL", "ZU", "ZV",
-                          "A", "B", "C", "D", "E", "ZQ", "ZR", "ZS", "ZT", "F", "G", "H", "I", "J", "K", "L",
-                          "M", "N", "P", "Q", "R", "S", "T", "U", "V", "X", "Y", "ZA", "ZB", "ZC", "ZD", "ZE",
-                          "ZF", "ZG", "ZH", "ZI", "ZJ", "ZK", "ZL", "ZM", "ZN", "ZO", "ZP"})
-      codes.push_back(c);
+    for (const std::vector<std::string>* group : {&plate_render::UsageCodes(), &plate_render::ProvinceCodes()})
+      codes.insert(codes.end(), group->begin(), group->end());
     HarvestGlyphs(o, codes, out);
   }
   std::printf("scenes %ld, frames %ld, candidates %ld (%ld on the plate), objects %ld, kept %ld (%ld \"!\"), "

@@ -712,6 +712,23 @@ const std::vector<Font>& Fonts() {
   return fonts;
 }
 
+const std::vector<std::string>& UsageCodes() {
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < kPlateCodeCount; ++i)
+      if (IsUsageIndex(i)) out.push_back(english[i]);
+    return out;
+  }();
+  return codes;
+}
+
+const std::vector<std::string>& ProvinceCodes() {
+  static const std::vector<std::string> codes(english, english + kProvinceCount);
+  return codes;
+}
+
+bool IsProvinceCode(const std::string& code) { return KindOf(code) == Kind::kProvince; }
+
 std::string CodesToUtf8(const std::string& codes) {
   std::string copy = codes;
   return ConvertEngToKor(copy);

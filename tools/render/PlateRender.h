@@ -99,6 +99,13 @@ Sequence RenderSequence(uint32_t seed, Layout layout, const SceneOptions& option
 // stroke weight, not the placement.
 cv::Mat RenderGlyph(const std::string& code, int font, cv::Size box, uint32_t seed);
 
+// Recognizer codes of the code table's usage syllables and of its province
+// words, in table order: what the layouts draw besides digits.
+const std::vector<std::string>& UsageCodes();
+const std::vector<std::string>& ProvinceCodes();
+// True for the code of a province word (drawn two syllables wide).
+bool IsProvinceCode(const std::string& code);
+
 // Plate text in recognizer codes to UTF-8 Korean (the API's conversion).
 std::string CodesToUtf8(const std::string& codes);
 // Tokens of a code text: each digit alone, each Korean code whole (two-letter

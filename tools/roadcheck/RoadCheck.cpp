@@ -167,7 +167,7 @@ bool StageReader::Load(const std::string& iniPath) {
   return true;
 }
 
-std::vector<CandidateSeen> StageReader::Inspect(const cv::Mat& grey, const cv::Rect& lane) {
+std::vector<CandidateSeen> StageReader::Trace(const cv::Mat& grey, const cv::Rect& lane) {
   std::vector<CandidateSeen> out;
   cv::Mat work = grey(lane & cv::Rect(0, 0, grey.cols, grey.rows)).clone();
   if (work.empty()) return out;
@@ -185,7 +185,7 @@ bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth) {
   int expected = 0;
   std::vector<cv::Rect> words;
   for (const plate_render::CharTruth& t : truth.chars) {
-    if (t.utf8.size() > 3) words.push_back(t.box);
+    if (plate_render::IsProvinceCode(t.code)) words.push_back(t.box);
     else ++expected;
   }
   int found = 0;

@@ -70,7 +70,7 @@ class StageReader {
   // (with a line on standard error) when the file or its models do not load.
   bool Load(const std::string& iniPath);
   // Candidates of the lane of a grey frame, each through the stages.
-  std::vector<CandidateSeen> Inspect(const cv::Mat& grey, const cv::Rect& lane);
+  std::vector<CandidateSeen> Trace(const cv::Mat& grey, const cv::Rect& lane);
 
  private:
   struct Impl;

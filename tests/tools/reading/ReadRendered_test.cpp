@@ -54,7 +54,7 @@ class ReadingTest : public ::testing::Test {
     for (const plate_render::Frame& f : seq.frames) {
       cv::Mat grey;
       cv::cvtColor(f.bgr, grey, cv::COLOR_BGR2GRAY);
-      const std::string lost = roadcheck::LostAt(stages.Inspect(grey, seq.lane), f.truth);
+      const std::string lost = roadcheck::LostAt(stages.Trace(grey, seq.lane), f.truth);
       s << " " << (lost.empty() ? "-" : lost);
     }
     s << "\n";
@@ -131,7 +131,7 @@ TEST_F(ReadingTest, SingleFramesPassEachStage) {
     ++frames;
     cv::Mat grey;
     cv::cvtColor(f.bgr, grey, cv::COLOR_BGR2GRAY);
-    const std::vector<roadcheck::CandidateSeen> seen = stages.Inspect(grey, seq.lane);
+    const std::vector<roadcheck::CandidateSeen> seen = stages.Trace(grey, seq.lane);
     bool cover = false, count = false;
     for (const roadcheck::CandidateSeen& c : seen) {
       if (roadcheck::CoverOfPlate(c.rect, f.truth.plate) < 0.8) continue;

@@ -303,6 +303,22 @@ TEST(PlateRenderCodes, EveryLayoutsTextFollowsItsPattern) {
   }
 }
 
+// The code lists the model builder draws its glyphs from: every table entry
+// of the group, in table order, and nothing else.
+TEST(PlateRenderCodes, UsageAndProvinceListsHoldTheirTableGroups) {
+  std::vector<std::string> usage, provinces;
+  for (int i = 0; i < kPlateCodeCount; ++i) {
+    if (GroupOf(english[i]) == kUsage) usage.push_back(english[i]);
+    if (GroupOf(english[i]) == kProvince) provinces.push_back(english[i]);
+  }
+  EXPECT_EQ(UsageCodes(), usage);
+  EXPECT_EQ(UsageCodes().size(), 41u);
+  EXPECT_EQ(ProvinceCodes(), provinces);
+  EXPECT_EQ(ProvinceCodes().size(), 16u);
+  for (const char* code : {"ZA", "ZI", "ZP"}) EXPECT_TRUE(IsProvinceCode(code)) << code;
+  for (const char* code : {"ZQ", "ZU", "ZX", "Z", "A", "5", ""}) EXPECT_FALSE(IsProvinceCode(code)) << code;
+}
+
 TEST(PlateRenderCodes, FixedTextsAndTheirErrors) {
   PlateOptions o;
   o.codes = "ZI12A3456";

@@ -1,9 +1,9 @@
-// model_inspect: one rendered vehicle through the locator and the
+// model_trace: one rendered vehicle through the locator and the
 // segmentation, frame by frame: each candidate with its cover of the plate,
 // its rows, every object the recognizer read (row, reading, box) and the
 // plate text when the rules accepted it, and the stage that lost the frame.
 //
-//   model_inspect INI SEED LAYOUT [FRAMES]
+//   model_trace INI SEED LAYOUT [FRAMES]
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: model_inspect INI SEED LAYOUT(0..3) [FRAMES]\n");
+    std::fprintf(stderr, "usage: model_trace INI SEED LAYOUT(0..3) [FRAMES]\n");
     return 2;
   }
   roadcheck::StageReader reader;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     const plate_render::Frame& f = seq.frames[k];
     cv::Mat grey;
     cv::cvtColor(f.bgr, grey, cv::COLOR_BGR2GRAY);
-    const std::vector<roadcheck::CandidateSeen> seen = reader.Inspect(grey, seq.lane);
+    const std::vector<roadcheck::CandidateSeen> seen = reader.Trace(grey, seq.lane);
     const std::string lost = roadcheck::LostAt(seen, f.truth);
     std::printf("frame %zu: %s plate %d,%d,%dx%d, characters %d px: %s\n", k, f.truth.codes.c_str(), f.truth.plate.x,
                 f.truth.plate.y, f.truth.plate.width, f.truth.plate.height, f.truth.charHeight,
