@@ -387,7 +387,20 @@ TEST_F(GroupErrorTest, EmptyRowSetIsLeftAlone) {
 }
 
 // Row measures over the read objects only.
-class ReadRowTest : public ReadingTest {};
+class ReadRowTest : public ReadingTest {
+ protected:
+  // Fills row with the boxes, loaded into the binary plate (200 x 60), at a
+  // typical size of 10 x 20; the first `read` readings are "5", the others
+  // rejected.
+  void ScriptedRow(const std::vector<CRect>& boxes, int read, CCharacterObjArr& row) {
+    LoadBoxes(200, 60, boxes);
+    for (const CRect& b : boxes) Append(row, Obj(b));
+    row.m_fCharWidth = 10;
+    row.m_fCharHeight = 20;
+    std::vector<recog_double::Reading> script(read, recog_double::Reading{"5", 10});
+    recog_double::ReadInOrder(script, {"!", 200});
+  }
+};
 
 TEST_F(ReadRowTest, MeanTopAndBottomNeedAThirdOfTheObjectsRead) {
   for (int read : {2, 3}) {
@@ -425,13 +438,8 @@ TEST_F(ReadRowTest, SizeAndAnglesFromReadObjects) {
       const bool big = i < 3;
       boxes.emplace_back(4 + 16 * i, 10, 4 + 16 * i + (big ? 11 : 9), 10 + (big ? 23 : 19));
     }
-    LoadBoxes(200, 60, boxes);
     CCharacterObjArr row;
-    for (const CRect& b : boxes) Append(row, Obj(b));
-    row.m_fCharWidth = 10;
-    row.m_fCharHeight = 20;
-    std::vector<recog_double::Reading> script(read, recog_double::Reading{"5", 10});
-    recog_double::ReadInOrder(script, {"!", 200});
+    ScriptedRow(boxes, read, row);
     CPoint pTop(-5, -5), pBottom(-6, -6);
     float aTop = 9.0f, aBottom = 8.0f;
     const int result = seg.GetWithGroupandHeightGroupHaveOCR_AND_Angle(row, pTop, pBottom, aTop, aBottom);
@@ -464,13 +472,8 @@ TEST_F(ReadRowTest, RowSizeFromReadObjectsSkipsNarrowOnesAndNeedsAThirdInWholeNu
       const bool big = i <= 3;
       boxes.emplace_back(4 + 16 * i, 10, 4 + 16 * i + (big ? 11 : 9), 10 + (big ? 23 : 19));
     }
-    LoadBoxes(200, 60, boxes);
     CCharacterObjArr row;
-    for (const CRect& b : boxes) Append(row, Obj(b));
-    row.m_fCharWidth = 10;
-    row.m_fCharHeight = 20;
-    std::vector<recog_double::Reading> script(read, recog_double::Reading{"5", 10});
-    recog_double::ReadInOrder(script, {"!", 200});
+    ScriptedRow(boxes, read, row);
     EXPECT_EQ(seg.GetWithGroupandHeightGroupHaveOCR(seg.m_pBinaryChar, 200, 60, row), 7);
     ASSERT_EQ(Calls().size(), 6u);
     EXPECT_EQ(Calls()[0].width, 12);
