@@ -20,7 +20,7 @@ namespace plate_render {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Randomness: raw std::mt19937 words (fully specified by the standard) with our
+// Randomness: raw std::mt19937 words (the same words on every standard library) with our
 // own mapping, so results do not depend on the library's distributions.
 
 class Rng {
