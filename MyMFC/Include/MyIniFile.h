@@ -29,10 +29,15 @@ int MyGetPrivateProfileInt(const char* section, const char* key, int defaultValu
 unsigned long MyGetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                         char* out, unsigned long size, const char* text);
 
+// Largest configuration file read.
+const long long kMaxIniFileLength = 1LL << 24;
+
 // Reads a whole file into a new NUL-terminated buffer (array new, owned by the
 // caller; the old buffer is freed). size becomes the number of bytes read.
-// Returns false, leaving buffer and size unchanged, when the file cannot be
-// opened or its size cannot be measured or is not below INT_MAX.
+// Only a regular file of at most kMaxIniFileLength bytes is read; anything
+// else (missing, a folder, a device, a FIFO, too large, a read error) returns
+// false at once, leaving buffer and size unchanged, after one line on
+// standard error naming the file and the reason.
 bool ReadFileBinray(const char* path, char*& buffer, int& size);
 
 #endif

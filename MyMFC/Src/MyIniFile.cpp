@@ -1,11 +1,18 @@
 #include "MyIniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// One line on standard error: the file and why it is not read.
+void RefuseFile(const char* path, const char* reason) { std::fprintf(stderr, "%s: %s\n", path, reason); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -116,21 +123,47 @@ unsigned long MyGetPrivateProfileString(const char* section, const char* key, co
 }
 
 bool ReadFileBinray(const char* path, char*& buffer, int& size) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-
-  long length = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) length = std::ftell(f);
-  if (length < 0 || length >= INT_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
+  if (path == nullptr) return false;
+  // Non-blocking open: a FIFO named as the configuration must not wait for a
+  // writer; only a regular file of bounded size is read.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    RefuseFile(path, std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  const char* reason = nullptr;
+  if (fstat(fd, &st) != 0)
+    reason = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode))
+    reason = "not a regular file";
+  else if (st.st_size < 0 || st.st_size > kMaxIniFileLength)
+    reason = "file too large";
+  if (reason != nullptr) {
+    RefuseFile(path, reason);
+    close(fd);
     return false;
   }
 
+  const size_t length = static_cast<size_t>(st.st_size);
+  char* text = new char[length + 1];
+  size_t got = 0;
+  while (got < length) {
+    const ssize_t n = read(fd, text + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      RefuseFile(path, std::strerror(errno));
+      delete[] text;
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;  // the file shrank since it was measured
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  text[got] = '\0';  // right after the bytes actually read
   delete[] buffer;
-  buffer = new char[static_cast<size_t>(length) + 1];
-  size_t got = (length > 0) ? std::fread(buffer, 1, static_cast<size_t>(length), f) : 0;
-  buffer[got] = '\0';  // right after the bytes actually read
+  buffer = text;
   size = static_cast<int>(got);
-  std::fclose(f);
   return true;
 }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -208,3 +211,60 @@ TEST(ReadFile, UnmeasurableFileIsRefused) {
 }
 
 }  // namespace
+
+// What is not a regular file is refused at once, with one line naming it.
+// A FIFO without a writer would block an ordinary open for ever: the alarm
+// ends the test program instead of hanging the suite.
+TEST(ReadFile, RefusesWhatIsNotARegularFileAtOnce) {
+  const std::string dir = ::testing::TempDir() + "ini_kinds_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string fifo = dir + "/zorlpr.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {fifo, "not a regular file"},
+      {dir, "not a regular file"},
+      {"/proc/self", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {dir + "/missing.ini", std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    char* buffer = nullptr;
+    int size = 77;
+    alarm(10);
+    ::testing::internal::CaptureStderr();
+    const bool read = ReadFileBinray(c.path.c_str(), buffer, size);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    alarm(0);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(size, 77);
+    EXPECT_EQ(err, c.path + ": " + c.reason + "\n");
+  }
+  unlink(fifo.c_str());
+  rmdir(dir.c_str());
+}
+
+// The size bound is inclusive: a file of exactly the largest size is read.
+TEST_F(ReadFileTest, LargestFileIsReadOneByteMoreIsRefused) {
+  ASSERT_EQ(truncate(m_path.c_str(), kMaxIniFileLength), 0);
+  char* buffer = nullptr;
+  int size = -1;
+  ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
+  EXPECT_EQ(size, kMaxIniFileLength);
+  EXPECT_EQ(buffer[kMaxIniFileLength], '\0');
+  delete[] buffer;
+
+  ASSERT_EQ(truncate(m_path.c_str(), kMaxIniFileLength + 1), 0);
+  buffer = nullptr;
+  size = 77;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadFileBinray(m_path.c_str(), buffer, size));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), m_path + ": file too large\n");
+  EXPECT_EQ(buffer, nullptr);
+  EXPECT_EQ(size, 77);
+}

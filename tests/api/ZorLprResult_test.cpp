@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -249,6 +252,27 @@ TEST_F(ApiTest, FailedLoadIsRetriedByTheNextSetIniFile) {
   Get().segmentationIni = 1;
   EXPECT_EQ(lpr.SetIniFile(m_ini.c_str()), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Load Segment Ini Failed\nLoad Ini Failed\n");
+}
+
+// A configuration path naming a FIFO, a folder or a device fails at once
+// (the alarm ends a blocked test program) and leaves the debug flag off.
+TEST_F(ApiTest, SetIniFileRefusesWhatIsNotARegularFile) {
+  const std::string fifo = WriteTempFile("api_fifo_dir", "");
+  ASSERT_EQ(unlink(fifo.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, ::testing::TempDir(), std::string("/proc/self"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    CZorLpr lpr;
+    g_isPrintCount = 1;
+    alarm(10);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(lpr.SetIniFile(path.c_str()), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Load Ini Failed\n");
+    alarm(0);
+    EXPECT_EQ(g_isPrintCount, 0);
+    EXPECT_TRUE(Get().iniReaders.empty());
+  }
+  unlink(fifo.c_str());
 }
 
 TEST_F(ApiTest, SetDistLineHandsTheFiveValuesOn) {
