@@ -14,6 +14,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -149,6 +150,7 @@ struct Power {
     bool count = false;
     long cut = 0, torn = 0, fail = 0;
     long n = 0;
+    int log = -1;  // ops.log
 };
 
 enum class Act { Do, Half, Fail };
@@ -165,6 +167,8 @@ Power& power_state()
                                     st.st_mtim.tv_nsec == p.st.st_mtim.tv_nsec && st.st_size == p.st.st_size));
     if (same)
         return p;
+    if (p.log >= 0)
+        close(p.log);
     p = Power();
     p.root = root ? root : "";
     p.present = present;
@@ -202,12 +206,15 @@ Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_
         return Act::Do;
     ++p.n;
     if (p.count) {
-        char line[64];
-        snprintf(line, sizeof(line), "%ld %s ", p.n, kind);
+        // One write per line: a cut right after it loses nothing.
+        if (p.log < 0)
+            p.log = open((p.root + "/ops.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         char tail[64];
-        snprintf(tail, sizeof(tail), " %llu %llu", static_cast<unsigned long long>(offset),
+        snprintf(tail, sizeof(tail), " %llu %llu\n", static_cast<unsigned long long>(offset),
                  static_cast<unsigned long long>(length));
-        append_line("ops.log", line + path + tail);
+        const std::string line = std::to_string(p.n) + " " + kind + " " + path + tail;
+        if (p.log < 0 || write(p.log, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            perror("update_sim: ops.log");
     }
     if (p.n == p.cut)
         power_off();
@@ -346,7 +353,8 @@ ssize_t mtd_write(int fd, OpenFile& f, const void* buf, size_t count)
             errno = EIO;
             return -1;
         }
-    std::vector<unsigned char> old(count);
+    static std::vector<unsigned char> old;
+    old.resize(count);
     if (pread(fd, old.data(), count, pos) != static_cast<ssize_t>(count))
         return -1;
     const unsigned char* data = static_cast<const unsigned char*>(buf);
@@ -395,13 +403,14 @@ int mtd_erase(int fd, OpenFile& f, uint32_t start, uint32_t length)
     Act act = board_op("erase", f.path, start, length);
     if (act == Act::Fail)
         return -1;
+    static std::vector<unsigned char> ff;
+    ff.assign(m.erasesize, 0xFF);
     if (act == Act::Half) {
-        std::vector<unsigned char> half(length / 2, 0xFF);
-        if (pwrite(fd, half.data(), half.size(), start) < 0)
-            perror("update_sim: torn erase");
+        for (uint64_t done = 0; done < length / 2; done += ff.size())
+            if (pwrite(fd, ff.data(), std::min<uint64_t>(ff.size(), length / 2 - done), start + done) < 0)
+                perror("update_sim: torn erase");
         power_off();
     }
-    std::vector<unsigned char> ff(m.erasesize, 0xFF);
     for (uint64_t off = start; off < static_cast<uint64_t>(start) + length; off += m.erasesize)
         if (pwrite(fd, ff.data(), ff.size(), off) != static_cast<ssize_t>(ff.size()))
             return -1;
