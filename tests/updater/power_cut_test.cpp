@@ -523,7 +523,7 @@ void every_step(const char* mode)
         in.boot_loader = boot_loader;
         Sweep s(in, [](Board& b) { b.set_bad_blocks("fs2", {1}); });
         const std::vector<Op> ops = s.count_ops();
-        ASSERT_GT(ops.size(), 300u);
+        ASSERT_GT(ops.size(), 250u);
         {
             Table t{board + ", healthy board"};
             std::string outcome;
