@@ -329,7 +329,7 @@ int chosen_copy_holding_image(uint8_t* chosen_flag)
 {
     unsigned char* back[2] = {static_cast<unsigned char*>(malloc(ENV_TOTAL_SIZE)),
                               static_cast<unsigned char*>(malloc(ENV_TOTAL_SIZE))};
-    bool good[2] = {false, false};
+    bool good[2] = {false, false}, same[2] = {false, false};
     for (int i = 0; i < 2 && back[0] && back[1]; ++i) {
         int fd = plat_open(envdevices[i].devname, O_RDONLY, 0);
         if (fd < 0) {
@@ -340,13 +340,15 @@ int chosen_copy_holding_image(uint8_t* chosen_flag)
         const int rc = env_read_blocks(fd, back[i], envdevices[i].env_size, envdevices[i].devoff,
                                        envdevices[i].mtd_type);
         plat_close(fd);
-        good[i] = rc == static_cast<int>(envdevices[i].env_size) && image_crc_ok(back[i]);
+        // A copy equal to the image has its CRC; only another one needs the sum.
+        same[i] = rc == static_cast<int>(envdevices[i].env_size) && memcmp(back[i], environment.image, 4) == 0 &&
+                  memcmp(back[i] + 5, environment.image + 5, ENV_DATA_SIZE) == 0;
+        good[i] = same[i] || (rc == static_cast<int>(envdevices[i].env_size) && image_crc_ok(back[i]));
     }
     int chosen = -1;
     if (back[0] && back[1]) {
         const int c = env_choose_copy(good[0], good[1], back[0][4], back[1][4], flag_scheme);
-        if (good[c] && memcmp(back[c], environment.image, 4) == 0 &&
-            memcmp(back[c] + 5, environment.image + 5, ENV_DATA_SIZE) == 0) {
+        if (same[c]) {
             chosen = c;
             *chosen_flag = back[c][4];
         }

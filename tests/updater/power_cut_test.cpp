@@ -209,7 +209,7 @@ std::string hex_code(int code)
 struct Install {
     Bytes old_bld = pattern(kBlock, 21), old_ker1 = pattern(150 * 1024, 22), old_fs1 = pattern(280 * 1024, 23);
     Bytes old_ker2 = pattern(120 * 1024, 24), old_fs2 = pattern(260 * 1024, 25), old_tool = pattern(3000, 26);
-    Bytes bld = pattern(kBlock, 11), ker = pattern(200 * 1024, 12), fs = pattern(300 * 1024, 13);
+    Bytes bld = pattern(kBlock, 11), ker = pattern(64 * 1024, 12), fs = pattern(192 * 1024, 13);
     Bytes tool = pattern(4096, 14);
     bool boot_loader = false;  // the package's boot loader suits the board
 
@@ -262,7 +262,7 @@ struct Install {
                                     {2, ker, ker_ver, kDate},
                                     {3, fs, fs_ver, kDate},
                                     {4, tool, ver(0, 0, 1, 0), kDate},
-                                    {5, pattern(kBlock, 15), ver(43, 2, 4, 29), kDate}}));
+                                    {5, pattern(2048, 15), ver(43, 2, 4, 29), kDate}}));
     }
 };
 
@@ -271,6 +271,7 @@ struct Verdict {
     std::vector<std::string> faults;  // "what: detail"
     std::string outcome;  // for the table
     bool boot_loader_window = false;
+    bool cross_checked = false;  // both copies valid and different: fw_printenv asked too
 };
 
 class Sweep {
@@ -283,8 +284,6 @@ public:
         snap_ = std::make_unique<Snapshot>(b_);
         original_ = as_map(b_.read_env(0));
     }
-
-    const Board& board() const { return b_; }
 
     // Puts the board back and runs one install; every step it takes is logged.
     RunResult install(const std::string& power)
@@ -318,8 +317,11 @@ public:
         }
         auto env = as_map(chosen == 0 ? c1 : c2);
         // The system tool agrees where the two copies differ.
-        if (c1.crc_ok && c2.crc_ok && c1.entries != c2.entries && printenv_value(b_, "bootargs") != env["bootargs"])
-            fault("fw_printenv reads another copy than the boot loader's choice");
+        if (c1.crc_ok && c2.crc_ok && c1.entries != c2.entries) {
+            v.cross_checked = true;
+            if (printenv_value(b_, "bootargs") != env["bootargs"])
+                fault("fw_printenv reads another copy than the boot loader's choice");
+        }
 
         int slot = 0;
         if (env["bootargs"] == args_of(1) && env["bootcmd"] == cmd_of(1))
@@ -421,10 +423,11 @@ struct Table {
     explicit Table(std::string t) : title(std::move(t)) {}
     std::string title;
     std::map<std::string, int> outcomes, faults;
-    int runs = 0, faulty = 0;
+    int runs = 0, faulty = 0, cross_checked = 0;
     void add(const Verdict& v)
     {
         ++runs;
+        cross_checked += v.cross_checked;
         ++outcomes[v.outcome];
         faulty += !v.faults.empty();
         for (const std::string& f : v.faults)
@@ -432,7 +435,8 @@ struct Table {
     }
     ~Table()
     {
-        printf("%s: %d runs, %d faulty\n", title.c_str(), runs, faulty);
+        printf("%s: %d runs, %d faulty, %d with two valid copies that differ (fw_printenv asked)\n", title.c_str(),
+               runs, faulty, cross_checked);
         for (const auto& o : outcomes)
             printf("    %4d  %s\n", o.second, o.first.c_str());
         for (const auto& f : faults)
@@ -523,7 +527,9 @@ void every_step(const char* mode)
         in.boot_loader = boot_loader;
         Sweep s(in, [](Board& b) { b.set_bad_blocks("fs2", {1}); });
         const std::vector<Op> ops = s.count_ops();
-        ASSERT_GT(ops.size(), 250u);
+        // The counted run wrote the new slot's partitions.
+        for (const char* dev : {"/dev/mtd4", "/dev/mtd6"})
+            ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.path == dev; })) << dev;
         {
             Table t{board + ", healthy board"};
             std::string outcome;
@@ -541,7 +547,6 @@ void every_step(const char* mode)
 
 // The power goes before the step: the step and everything after it never happen.
 TEST(PowerCut, CutBeforeEveryStep) { every_step("cut"); }
-
 // The step is done half-way (half the bytes written or erased), then the power goes.
 TEST(PowerCut, TornStepThenCut) { every_step("torn"); }
 

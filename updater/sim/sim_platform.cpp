@@ -358,13 +358,16 @@ ssize_t mtd_write(int fd, OpenFile& f, const void* buf, size_t count)
     if (pread(fd, old.data(), count, pos) != static_cast<ssize_t>(count))
         return -1;
     const unsigned char* data = static_cast<const unsigned char*>(buf);
-    for (size_t i = 0; i < count; ++i) {
-        // NAND pages must be erased; NOR bits can only be cleared.
-        bool ok = (m.type == PLAT_MTD_NANDFLASH) ? old[i] == 0xFF : (old[i] & data[i]) == data[i];
-        if (!ok) {
-            errno = EIO;
-            return -1;
-        }
+    // NAND pages must be erased; NOR bits can only be cleared.
+    static std::vector<unsigned char> erased;
+    if (erased.size() < count)
+        erased.assign(count, 0xFF);
+    bool ok = m.type == PLAT_MTD_NANDFLASH ? memcmp(old.data(), erased.data(), count) == 0 : true;
+    for (size_t i = 0; ok && m.type != PLAT_MTD_NANDFLASH && i < count; ++i)
+        ok = (old[i] & data[i]) == data[i];
+    if (!ok) {
+        errno = EIO;
+        return -1;
     }
     Act act = board_op("write", f.path, static_cast<uint64_t>(pos), count);
     if (act == Act::Fail)
