@@ -198,6 +198,20 @@ std::string printenv_value(const Board& b, const std::string& name)
     return r.out;
 }
 
+// The result log's message for an update result.
+std::string result_text(int code)
+{
+    const std::map<int, std::string> texts = {
+        {0, "update success!"}, {-1, "update faild!"}, {-2, "verify update firmware faild!"},
+        {-4, "update ptb partition faild!"}, {-9, "update kernel partition faild!"},
+        {-10, "update filesys partition faild!"},
+    };
+    auto it = texts.find(code);
+    char s[64];
+    snprintf(s, sizeof(s), "ErrCode(0x%08x) ", static_cast<unsigned>(code));
+    return (it == texts.end() ? std::string(s) : it->second) + "\n";
+}
+
 std::string hex_code(int code)
 {
     char s[32];
@@ -298,11 +312,8 @@ public:
         return r;
     }
 
-    std::vector<Op> count_ops()
-    {
-        install("");
-        return ops_;
-    }
+    // Steps of the last run.
+    const std::vector<Op>& steps() const { return ops_; }
 
     Verdict judge(const RunResult& r, bool cut) const
     {
@@ -394,6 +405,10 @@ public:
                 fault("the run did not end");
             if (has_log && (log_code & 0xFF) != r.status)
                 fault("exit status and log differ: exit " + std::to_string(r.status) + ", log " + code_text);
+            const std::string message =
+                log.size() == 512 ? std::string(reinterpret_cast<const char*>(log.data() + 256)) : "";
+            if (has_log && log.size() == 512 && message != result_text(log_code))
+                fault("log message does not match its code: " + message);
             if ((r.status == 0) != (slot == 2))
                 fault("exit status and boot slot disagree: exit " + std::to_string(r.status) + ", slot " +
                       std::to_string(slot));
@@ -483,9 +498,12 @@ void sweep(Sweep& s, const std::vector<Op>& ops, const std::vector<const Op*>& s
     }
 }
 
-void complete_run(Sweep& s, Table& t, std::string* outcome = nullptr)
+// The install without a fault; `ops` receives its steps.
+void complete_run(Sweep& s, Table& t, std::string* outcome = nullptr, std::vector<Op>* ops = nullptr)
 {
     RunResult r = s.install("");
+    if (ops)
+        *ops = s.steps();
     Verdict v = s.judge(r, false);
     t.add(v);
     if (outcome)
@@ -499,25 +517,30 @@ void complete_run(Sweep& s, Table& t, std::string* outcome = nullptr)
     }
 }
 
-// The steps up to the store of the boot loader's record: past it, an install
-// that rewrites the boot loader takes the steps of one that does not.
-std::vector<const Op*> through_boot_loader(const std::vector<const Op*>& steps)
+// The steps from the first on the boot loader's partition to the store of
+// its record: before and after them, an install that rewrites the boot
+// loader takes the steps of one that does not.
+std::vector<const Op*> boot_loader_steps(const std::vector<const Op*>& steps)
 {
-    size_t last = 0;
+    size_t first = steps.size(), last = 0;
     for (size_t i = 0; i < steps.size(); ++i)
-        if (steps[i]->path == "/dev/mtd0")
+        if (steps[i]->path == "/dev/mtd0") {
+            first = std::min(first, i);
             last = i;
+        }
     size_t end = last;
     while (end < steps.size() && !on_environment(*steps[end]))
         ++end;
     while (end < steps.size() && on_environment(*steps[end]))
         ++end;
-    return std::vector<const Op*>(steps.begin(), steps.begin() + std::min(end + 1, steps.size()));
+    if (first == steps.size())
+        return {};
+    return std::vector<const Op*>(steps.begin() + first, steps.begin() + std::min(end + 1, steps.size()));
 }
 
 // One mode at every sampled step of an install, on a board whose boot loader
 // the package does not replace, and then on one whose boot loader it does
-// (up to the boot loader's record; the steps after it are those of the first).
+// (there only the steps that differ: those of the boot loader and its record).
 void every_step(const char* mode)
 {
     for (bool boot_loader : {false, true}) {
@@ -526,17 +549,19 @@ void every_step(const char* mode)
         Install in;
         in.boot_loader = boot_loader;
         Sweep s(in, [](Board& b) { b.set_bad_blocks("fs2", {1}); });
-        const std::vector<Op> ops = s.count_ops();
+        std::vector<Op> ops;
+        {
+            // The counted run is the complete install on a healthy board.
+            Table t{board + ", healthy board"};
+            std::string outcome;
+            complete_run(s, t, &outcome, &ops);
+            EXPECT_EQ(outcome, "new slot boots, exit 0x0");
+        }
         // The counted run wrote the new slot's partitions.
         for (const char* dev : {"/dev/mtd4", "/dev/mtd6"})
             ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.path == dev; })) << dev;
-        {
-            Table t{board + ", healthy board"};
-            std::string outcome;
-            complete_run(s, t, &outcome);
-            EXPECT_EQ(outcome, "new slot boots, exit 0x0");
-        }
-        const std::vector<const Op*> steps = boot_loader ? through_boot_loader(sample(ops)) : sample(ops);
+        const std::vector<const Op*> steps = boot_loader ? boot_loader_steps(sample(ops)) : sample(ops);
+        ASSERT_FALSE(steps.empty());
         Table t{board + ", " + mode + " at " + std::to_string(steps.size()) + " of " + std::to_string(ops.size()) +
                 " steps"};
         sweep(s, ops, steps, mode, t);
@@ -566,8 +591,8 @@ TEST(PowerCut, EnvironmentCopyThatAlwaysFails)
                 b.set_fail(part, how);
             });
             Table t{std::string(part) + " always fails " + how};
-            complete_run(s, t);
-            const std::vector<Op> ops = s.count_ops();
+            std::vector<Op> ops;
+            complete_run(s, t, nullptr, &ops);
             sweep(s, ops, environment_steps(ops), "cut", t);
         }
 }
@@ -594,9 +619,9 @@ TEST(PowerCut, CountersNearTheirWrap)
         };
         {
             Sweep s(in, flags);
-            const std::vector<Op> ops = s.count_ops();
             Table t{name + ", cut at each environment step"};
-            complete_run(s, t);
+            std::vector<Op> ops;
+            complete_run(s, t, nullptr, &ops);
             sweep(s, ops, environment_steps(ops), "cut", t);
         }
         for (const char* how : {"erase", "write 0"}) {
