@@ -228,6 +228,34 @@ TEST_F(PackageTest, AnalysisExtractsTheToolSafely)
     EXPECT_EQ(board.read_bytes(UPFW_TOOL_PATH), pattern(3000, 1));
 }
 
+// Each failure while the update tool is written names its cause and the file.
+TEST_F(PackageTest, AnalysisFailuresNameTheirCause)
+{
+    put(make_package({{UPFW_SLOT_CMD, pattern(3000, 1)}}));
+    // The steps: create the file, three writes of at most 1024 bytes, make it executable.
+    struct Case {
+        int step;
+        const char* err;
+    };
+    const Case cases[] = {
+        {1, "open output imager: Input/output error\nwrite /dev/shm/update faild\n"},
+        {2, "write output imager: Input/output error\nwrite /dev/shm/update faild\n"},
+        {4, "write output imager: Input/output error\nwrite /dev/shm/update faild\n"},
+        {5, "chmod /dev/shm/update: Input/output error\nwrite /dev/shm/update faild\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        board.write_file("/power", "fail " + std::to_string(c.step) + "\n");
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_EQ(analyse_package(pkg, 0), -1);
+        GetCapturedStdout();
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_FALSE(board.exists(UPFW_TOOL_PATH));
+    }
+    std::remove(board.path("/power").c_str());
+}
+
 TEST_F(PackageTest, AnalysisRefusesADamagedToolAndIgnoresPackagesWithout)
 {
     Image bad(UPFW_SLOT_CMD, pattern(3000, 1));
