@@ -597,40 +597,69 @@ TEST(PowerCut, EnvironmentCopyThatAlwaysFails)
         }
 }
 
-// Write counters just below their wrap, with a healthy board and with the
-// copy that is not current failing to erase.
+namespace {
+
+struct Counters {
+    uint8_t f1, f2;
+    const char* other;  // the copy the boot loader does not choose
+    std::string name() const { return "counters " + std::to_string(f1) + "/" + std::to_string(f2); }
+    // The board with these counters in copies 1 and 2.
+    void set(Board& b) const
+    {
+        b.set_bad_blocks("fs2", {1});
+        for (int i = 0; i < 2; ++i) {
+            EnvCopy e = b.read_env(i);
+            e.flag = i == 0 ? f1 : f2;
+            b.write_env(i, e);
+        }
+    }
+};
+
+const Counters kCounters[] = {{250, 249, "env2"}, {254, 253, "env2"}, {255, 0, "env1"}};
+
+}  // namespace
+
+// Write counters just below their wrap: cut at each environment step, and
+// the copy that is not current failing every erase or every write.
 TEST(PowerCut, CountersNearTheirWrap)
 {
-    struct Case {
-        uint8_t f1, f2;
-        const char* other;  // the copy the boot loader does not choose
-    };
-    for (const Case& c : {Case{250, 249, "env2"}, Case{254, 253, "env2"}, Case{255, 0, "env1"}}) {
-        const std::string name = "counters " + std::to_string(c.f1) + "/" + std::to_string(c.f2);
-        SCOPED_TRACE(name);
+    for (const Counters& c : kCounters) {
+        SCOPED_TRACE(c.name());
         Install in;
-        auto flags = [&](Board& b) {
-            b.set_bad_blocks("fs2", {1});
-            for (int i = 0; i < 2; ++i) {
-                EnvCopy e = b.read_env(i);
-                e.flag = i == 0 ? c.f1 : c.f2;
-                b.write_env(i, e);
-            }
-        };
         {
-            Sweep s(in, flags);
-            Table t{name + ", cut at each environment step"};
+            Sweep s(in, [&](Board& b) { c.set(b); });
+            Table t{c.name() + ", cut at each environment step"};
             std::vector<Op> ops;
             complete_run(s, t, nullptr, &ops);
             sweep(s, ops, environment_steps(ops), "cut", t);
         }
         for (const char* how : {"erase", "write 0"}) {
             Sweep s(in, [&](Board& b) {
-                flags(b);
+                c.set(b);
                 b.set_fail(c.other, how);
             });
-            Table t{name + ", " + c.other + " always fails " + how};
+            Table t{c.name() + ", " + c.other + " always fails " + how};
             complete_run(s, t);
         }
+    }
+}
+
+// Write counters just below their wrap, and one erase or write of an
+// environment copy that fails once. From 248/247 the counters wrap during the
+// last stores of an install.
+TEST(PowerCut, CountersNearTheirWrapAndOneFailedStep)
+{
+    for (const Counters& c : {kCounters[0], kCounters[1], kCounters[2], Counters{248, 247, "env2"}}) {
+        SCOPED_TRACE(c.name());
+        Install in;
+        Sweep s(in, [&](Board& b) { c.set(b); });
+        Table t{c.name() + ", one failure at each environment step"};
+        std::vector<Op> ops;
+        complete_run(s, t, nullptr, &ops);
+        std::vector<const Op*> steps;
+        for (const Op& op : ops)
+            if (on_environment(op))
+                steps.push_back(&op);
+        sweep(s, ops, steps, "fail", t);
     }
 }
