@@ -142,11 +142,13 @@ void append_line(const char* name, const std::string& line)
 // every operation that changes the board is numbered from 1; "cut N" stops
 // the process at operation N (it does not happen), "torn N" does half of it
 // and then stops, "fail N" makes it fail once with EIO; "count" logs every
-// operation to "ops.log". The numbering restarts whenever the file changes.
+// operation to "ops.log". The numbering restarts whenever the file's text
+// changes (or it appears or goes).
 struct Power {
     std::string root;
-    bool present = false;
-    struct stat st = {};
+    int fd = -1;      // the power file, kept open
+    ino_t ino = 0;
+    std::string text;
     bool count = false;
     long cut = 0, torn = 0, fail = 0;
     long n = 0;
@@ -159,35 +161,45 @@ Power& power_state()
 {
     static Power p;
     const char* root = sim_root();
-    std::string file = std::string(root ? root : "") + "/power";
+    const std::string board = root ? root : "";
+    const std::string file = board + "/power";
+    // The kept descriptor reads the file's text as long as the file is the same one.
     struct stat st;
     const bool present = root && stat(file.c_str(), &st) == 0;
-    const bool same = p.root == (root ? root : "") && p.present == present &&
-                      (!present || (st.st_ino == p.st.st_ino && st.st_mtim.tv_sec == p.st.st_mtim.tv_sec &&
-                                    st.st_mtim.tv_nsec == p.st.st_mtim.tv_nsec && st.st_size == p.st.st_size));
-    if (same)
+    int fd = p.fd;
+    if (!present || p.root != board || st.st_ino != p.ino || fd < 0)
+        fd = present ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    std::string text;
+    char buf[512];
+    ssize_t r;
+    for (off_t off = 0; fd >= 0 && (r = pread(fd, buf, sizeof(buf), off)) > 0; off += r)
+        text.append(buf, static_cast<size_t>(r));
+    if (p.root == board && fd == p.fd && p.text == text)
         return p;
+    if (p.fd >= 0 && p.fd != fd)
+        close(p.fd);
     if (p.log >= 0)
         close(p.log);
     p = Power();
-    p.root = root ? root : "";
-    p.present = present;
-    if (present) {
-        p.st = st;
-        for (const std::string& line : read_lines(file)) {
-            std::istringstream words(line);
-            std::string what;
-            long arg = 0;
-            words >> what >> arg;
-            if (what == "count")
-                p.count = true;
-            else if (what == "cut")
-                p.cut = arg;
-            else if (what == "torn")
-                p.torn = arg;
-            else if (what == "fail")
-                p.fail = arg;
-        }
+    p.root = board;
+    p.fd = fd;
+    p.ino = present ? st.st_ino : 0;
+    p.text = text;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string what;
+        long arg = 0;
+        words >> what >> arg;
+        if (what == "count")
+            p.count = true;
+        else if (what == "cut")
+            p.cut = arg;
+        else if (what == "torn")
+            p.torn = arg;
+        else if (what == "fail")
+            p.fail = arg;
     }
     return p;
 }
@@ -202,7 +214,7 @@ Power& power_state()
 Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_t length)
 {
     Power& p = power_state();
-    if (!p.present)
+    if (p.fd < 0)
         return Act::Do;
     ++p.n;
     if (p.count) {
