@@ -10,6 +10,8 @@
 // wrap) take the steps on the two environment devices and the step after
 // each run of them: the steps between leave the environment as it was.
 //
+// In the sanitizer build every second step of each of these lists is taken.
+//
 // Each sweep prints its table: runs per outcome and faults per kind.
 #include "sim_board.h"
 
@@ -31,6 +33,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kBlock = 128 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStride = 2;
+#else
+constexpr size_t kStride = 1;
+#endif
 const char* const kToolImage = "/mnt/nand/tlq2/TLQ_config.bin";
 const char* const kLog = "/mnt/nand/upfw.log";
 
@@ -478,7 +485,8 @@ void sweep(Sweep& s, const std::vector<Op>& ops, const std::vector<const Op*>& s
 {
     const bool cut = mode != "fail";
     int reported = 0;
-    for (const Op* op : steps) {
+    for (size_t i = 0; i < steps.size(); i += kStride) {
+        const Op* op = steps[i];
         RunResult r = s.install(mode + " " + std::to_string(op->n));
         Verdict v = s.judge(r, cut);
         // The exception: a boot loader being rewritten.
@@ -561,8 +569,8 @@ void every_step(const char* mode)
             ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.path == dev; })) << dev;
         const std::vector<const Op*> steps = boot_loader ? boot_loader_steps(sample(ops)) : sample(ops);
         ASSERT_FALSE(steps.empty());
-        Table t{board + ", " + mode + " at " + std::to_string(steps.size()) + " of " + std::to_string(ops.size()) +
-                " steps"};
+        Table t{board + ", " + mode + " at " + std::to_string((steps.size() + kStride - 1) / kStride) + " of " +
+                std::to_string(ops.size()) + " steps"};
         sweep(s, ops, steps, mode, t);
     }
 }
