@@ -275,7 +275,7 @@ int open_new_file(const char* path, int access, mode_t mode)
 namespace {
 
 // Opens the folder of a file that is to be replaced: the folder itself must
-// not be a symbolic link and must belong to root (or to whoever runs this).
+// not be a symbolic link and must belong to root.
 // Returns its descriptor, or -1 with errno set.
 int open_owned_folder(const std::string& dir)
 {
@@ -300,7 +300,7 @@ int open_owned_folder(const std::string& dir)
         errno = err;
         return -1;
     }
-    if (st.st_uid != 0 && st.st_uid != geteuid()) {
+    if (st.st_uid != 0) {
         fprintf(stderr, "%s is not owned by root\n", dir.c_str());
         plat_close(dfd);
         errno = EPERM;

@@ -643,9 +643,22 @@ int plat_close(int fd)
     return close(fd);
 }
 
-int plat_fstat(int fd, struct stat* st) { return fstat(fd, st); }
+// The board is run by its root: what the running user owns is root's.
+int plat_fstat(int fd, struct stat* st)
+{
+    const int rc = fstat(fd, st);
+    if (rc == 0 && st->st_uid == geteuid())
+        st->st_uid = 0;
+    return rc;
+}
 
-int plat_lstat(const char* path, struct stat* st) { return lstat(board_path(path).c_str(), st); }
+int plat_lstat(const char* path, struct stat* st)
+{
+    const int rc = lstat(board_path(path).c_str(), st);
+    if (rc == 0 && st->st_uid == geteuid())
+        st->st_uid = 0;
+    return rc;
+}
 
 int plat_unlink(const char* path)
 {
