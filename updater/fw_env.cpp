@@ -321,6 +321,47 @@ int env_read_copy(int fd, int dev)
     return 0;
 }
 
+namespace {
+
+// Reads both copies back and chooses between them as the boot loader does.
+// Returns the chosen copy when it holds the loaded image (CRC and data), else -1.
+int chosen_copy_holding_image(uint8_t* chosen_flag)
+{
+    unsigned char* back[2] = {static_cast<unsigned char*>(malloc(ENV_TOTAL_SIZE)),
+                              static_cast<unsigned char*>(malloc(ENV_TOTAL_SIZE))};
+    bool good[2] = {false, false}, same[2] = {false, false};
+    for (int i = 0; i < 2 && back[0] && back[1]; ++i) {
+        int fd = plat_open(envdevices[i].devname, O_RDONLY, 0);
+        if (fd < 0) {
+            fprintf(stderr, "Can't open %s: %s\n", envdevices[i].devname, strerror(errno));
+            continue;
+        }
+        dev_io = i;
+        const int rc = env_read_blocks(fd, back[i], envdevices[i].env_size, envdevices[i].devoff,
+                                       envdevices[i].mtd_type);
+        plat_close(fd);
+        // A copy equal to the image has its CRC; only another one needs the sum.
+        same[i] = rc == static_cast<int>(envdevices[i].env_size) && memcmp(back[i], environment.image, 4) == 0 &&
+                  memcmp(back[i] + 5, environment.image + 5, ENV_DATA_SIZE) == 0;
+        good[i] = same[i] || (rc == static_cast<int>(envdevices[i].env_size) && image_crc_ok(back[i]));
+    }
+    int chosen = -1;
+    if (back[0] && back[1]) {
+        const int c = env_choose_copy(good[0], good[1], back[0][4], back[1][4], flag_scheme);
+        if (same[c]) {
+            chosen = c;
+            *chosen_flag = back[c][4];
+        }
+    } else {
+        fprintf(stderr, "Not enough memory for environment (%ld bytes)\n", static_cast<long>(ENV_TOTAL_SIZE));
+    }
+    free(back[0]);
+    free(back[1]);
+    return chosen;
+}
+
+}  // namespace
+
 int env_flash_access(int mode)
 {
     // Reading needs the buffer env_load gives; writing a loaded environment.
@@ -358,8 +399,15 @@ int env_flash_access(int mode)
         return -1;
     }
     // The other copy first: an interruption leaves the current one intact.
-    env_write_copy(fd_target, dev_target);
-    int rc = env_write_copy(fd_current, dev_current);
+    // When the other copy cannot be written, the current one is not touched:
+    // it may be the only good copy left.
+    const uint8_t flag_before = *environment.flags;
+    int rc = env_write_copy(fd_target, dev_target);
+    bool current_written = false;
+    if (rc < 0)
+        *environment.flags = flag_before;
+    else
+        current_written = env_write_copy(fd_current, dev_current) == 0;
     if (plat_close(fd_target) < 0) {
         fprintf(stderr, "I/O error on %s: %s\n", tgt_name, strerror(errno));
         rc = -1;
@@ -368,7 +416,21 @@ int env_flash_access(int mode)
         fprintf(stderr, "I/O error on %s: %s\n", cur_name, strerror(errno));
         rc = -1;
     }
-    return rc;
+    if (rc < 0)
+        return -1;
+    // Written is not enough: the copy the boot loader will choose must hold it.
+    uint8_t chosen_flag = 0;
+    const int chosen = chosen_copy_holding_image(&chosen_flag);
+    if (chosen < 0) {
+        fprintf(stderr, "Environment read back from flash does not hold the change\n");
+        return -1;
+    }
+    if (!current_written) {
+        // The other copy holds the change: it is the current one now.
+        dev_current = chosen;
+        *environment.flags = chosen_flag;
+    }
+    return 0;
 }
 
 int env_choose_copy(bool crc1_ok, bool crc2_ok, uint8_t flag1, uint8_t flag2, env_flag_scheme scheme)
@@ -509,10 +571,11 @@ char* env_get_value(const char* name)
     return nullptr;
 }
 
-int env_set_value(const char* name, const char* value)
+namespace {
+
+// Replaces or adds one entry in memory only.
+int env_put(const char* name, const char* value)
 {
-    if (not_loaded() || !name)
-        return -1;
     if (!value)
         value = "";
     char *entry, *entry_end, *list_end;
@@ -545,12 +608,39 @@ int env_set_value(const char* name, const char* value)
     p += n;
     *p++ = '\0';
     *p = '\0';
+    return 0;
+}
+
+// Writes the environment in memory to flash (both copies).
+int env_store(void)
+{
     store_crc(environment.crc, crc32_update(0, environment.data, ENV_DATA_SIZE));
     if (env_flash_access(O_RDWR) < 0) {
         fprintf(stderr, "Error: can't write fw_env to flash\n");
         return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int env_set_value(const char* name, const char* value)
+{
+    if (not_loaded() || !name)
+        return -1;
+    if (env_put(name, value) < 0)
+        return -1;
+    return env_store();
+}
+
+int env_set_values(int count, const char* const names[], const char* const values[])
+{
+    if (not_loaded() || count < 0 || (count > 0 && (!names || !values)))
+        return -1;
+    for (int i = 0; i < count; ++i)
+        if (!names[i] || env_put(names[i], values[i]) < 0)
+            return -1;
+    return env_store();
 }
 
 int hs_printenv(void)

@@ -28,11 +28,16 @@ struct env_device {
 int env_load(void);
 void env_release(void);
 char* env_get_value(const char* name);
+// Replaces or adds one variable and writes the environment to flash. 0 only
+// when, read back, the copy the boot loader will choose holds the change.
 int env_set_value(const char* name, const char* value);
+// The same for several variables, written to flash together in one store.
+int env_set_values(int count, const char* const names[], const char* const values[]);
 int hs_printenv(void);
 char* env_name_match(const char* name, char* entry);
 
-// Reads (O_RDONLY) or writes (O_RDWR) the environment on flash.
+// Reads (O_RDONLY) or writes (O_RDWR) the environment on flash. A write goes
+// to the other copy first and to the current one only when that succeeded.
 int env_flash_access(int mode);
 
 // Lower grain.

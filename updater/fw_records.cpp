@@ -145,12 +145,22 @@ int set_firmware_record(const fw_record* rec)
 
 int set_boot_args(const part_table* table)
 {
-    int rc = 0;
-    if (table->bootargs[0] != '\0' && env_set_value("bootargs", table->bootargs) < 0)
-        rc = -1;
-    if (table->bootcmd[0] != '\0' && env_set_value("bootcmd", table->bootcmd) < 0)
-        rc = -1;
-    return rc;
+    // One store for both: the redundant copies then switch the pair at once,
+    // so the boot loader never reads a root slot and a kernel slot that differ.
+    const char* names[2];
+    const char* values[2];
+    int n = 0;
+    if (table->bootargs[0] != '\0') {
+        names[n] = "bootargs";
+        values[n++] = table->bootargs;
+    }
+    if (table->bootcmd[0] != '\0') {
+        names[n] = "bootcmd";
+        values[n++] = table->bootcmd;
+    }
+    if (n == 0)
+        return 0;
+    return env_set_values(n, names, values) < 0 ? -1 : 0;
 }
 
 int set_all_firmware_records(const fw_record table[FW_PART_COUNT])

@@ -45,6 +45,8 @@ struct mtd_part {
 
 int flprog_get_part_table(part_table* table);
 int set_firmware_record(const fw_record* rec);
+// Stores the non-empty bootargs and bootcmd texts together, in one write of
+// the environment; 0 when the new pair is in effect, -1 when it is not.
 int set_boot_args(const part_table* table);
 int set_all_firmware_records(const fw_record table[FW_PART_COUNT]);
 int get_record_name(int index, char* buffer);

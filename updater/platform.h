@@ -46,7 +46,12 @@ int plat_lstat(const char* path, struct stat* st);
 int plat_unlink(const char* path);
 int plat_mkdir(const char* path, mode_t mode);
 int plat_fchmod(int fd, mode_t mode);
+int plat_fsync(int fd);
 void plat_sync(void);
+// Names inside an open folder (`name` is one path component).
+int plat_openat(int dirfd, const char* name, int flags, mode_t mode);
+int plat_unlinkat(int dirfd, const char* name);
+int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* newname);
 
 // MTD requests; each returns what the ioctl returns (-1 with errno on failure).
 int plat_mtd_getinfo(int fd, struct plat_mtd_info* info);

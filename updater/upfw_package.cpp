@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -271,21 +272,99 @@ int open_new_file(const char* path, int access, mode_t mode)
     return plat_open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
 }
 
-int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size)
+namespace {
+
+// Opens the folder of a file that is to be replaced: the folder itself must
+// not be a symbolic link and must belong to root.
+// Returns its descriptor, or -1 with errno set.
+int open_owned_folder(const std::string& dir)
 {
-    if (!out_path) {
-        fprintf(stderr, "Please check outfile\n");
+    int dfd = plat_open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (dfd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (plat_lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            fprintf(stderr, "%s is a symbolic link, not a folder\n", dir.c_str());
+            errno = ELOOP;
+        } else {
+            fprintf(stderr, "open folder %s: %s\n", dir.c_str(), strerror(err));
+            errno = err;
+        }
         return -1;
     }
-    int out = open_new_file(out_path, O_RDWR, 0644);
+    struct stat st;
+    if (plat_fstat(dfd, &st) < 0) {
+        const int err = errno;
+        fprintf(stderr, "fstat folder %s: %s\n", dir.c_str(), strerror(err));
+        plat_close(dfd);
+        errno = err;
+        return -1;
+    }
+    if (st.st_uid != 0) {
+        fprintf(stderr, "%s is not owned by root\n", dir.c_str());
+        plat_close(dfd);
+        errno = EPERM;
+        return -1;
+    }
+    return dfd;
+}
+
+// Copies the entry into `tmp` inside the folder, syncs it and renames it
+// over `name`; the folder is synced last. 0, or -1 with errno set and `tmp` gone.
+int replace_in_folder(int dfd, const std::string& name, int fd, uint32_t offset, uint32_t size)
+{
+    // A leftover of an interrupted run goes first.
+    const std::string tmp = name + ".tmp";
+    plat_unlinkat(dfd, tmp.c_str());
+    int out = plat_openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (out < 0) {
         perror("open output imager");
         return -1;
     }
     int rc = copy_entry(fd, out, offset, size);
-    plat_close(out);
-    if (rc != 0)
-        plat_unlink(out_path);
+    if (rc == 0 && plat_fsync(out) < 0) {
+        perror("fsync output imager");
+        rc = -1;
+    }
+    if (plat_close(out) < 0 && rc == 0) {
+        perror("close output imager");
+        rc = -1;
+    }
+    if (rc == 0 && plat_renameat(dfd, tmp.c_str(), dfd, name.c_str()) < 0) {
+        perror("rename output imager");
+        rc = -1;
+    }
+    if (rc != 0) {
+        const int err = errno;
+        plat_unlinkat(dfd, tmp.c_str());
+        errno = err;
+        return -1;
+    }
+    if (plat_fsync(dfd) < 0) {
+        perror("fsync output folder");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size)
+{
+    const char* slash = out_path ? strrchr(out_path, '/') : nullptr;
+    if (!out_path || (slash ? slash[1] : out_path[0]) == '\0') {
+        fprintf(stderr, "Please check outfile\n");
+        return -1;
+    }
+    const std::string dir = !slash ? "." : slash == out_path ? "/" : std::string(out_path, slash);
+    const std::string name = slash ? slash + 1 : out_path;
+    int dfd = open_owned_folder(dir);
+    if (dfd < 0)
+        return -1;
+    int rc = replace_in_folder(dfd, name, fd, offset, size);
+    const int err = errno;
+    plat_close(dfd);
+    errno = err;
     return rc;
 }
 

@@ -71,7 +71,11 @@ int check_img_crc(const char* path);
 // is unlinked first and the new one created exclusively, so a symbolic link
 // planted at path is never followed. The descriptor, or -1.
 int open_new_file(const char* path, int access, mode_t mode);
-// Copies the entry into out_path, created afresh as by open_new_file.
+// Replaces out_path with a copy of the entry, never losing the old file: the
+// copy is written to "<name>.tmp" in the same folder, synced and renamed over
+// the name. The folder is opened without following a link at it and must
+// belong to root (or to the user running this); names are resolved relative
+// to it. 0, or -1 with the old file untouched and no temporary file left.
 int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size);
 int analyse_package(const char* path, int mode);
 

@@ -125,19 +125,67 @@ TEST_F(EnvTest, WriteGoesToTheOtherCopyFirstAndBumpsTheFlags)
     EXPECT_EQ(value("which"), "1");
 }
 
-TEST_F(EnvTest, FailedWriteOfTheCurrentCopyIsReported)
+// A store counts only when, read back, the copy the boot loader will choose
+// holds the change; a copy that cannot be written first leaves the current
+// one alone.
+TEST_F(EnvTest, StoreSucceedsOnlyWhenTheChosenCopyHoldsTheChange)
 {
-    copies(9, 3);  // copy 1 is current
-    board.set_fail("env1", "erase");
+    struct Case {
+        const char* what;
+        const char* part;  // the failing copy; copy 1 (env1) is current
+        const char* fail;
+        int result;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"other copy cannot be erased", "env2", "erase", -1,
+         "MTD erase error on /dev/mtd2: Input/output error\nError: can't write fw_env to flash\n"},
+        {"other copy cannot be written", "env2", "write 0", -1,
+         "Write error on /dev/mtd2: Input/output error\nError: can't write fw_env to flash\n"},
+        {"current copy cannot be erased", "env1", "erase", 0, "MTD erase error on /dev/mtd1: Input/output error\n"},
+        {"current copy cannot be written", "env1", "write 0", 0, "Write error on /dev/mtd1: Input/output error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        copies(9, 3);
+        const Bytes current = board.read_bytes("/dev/mtd1");
+        ASSERT_EQ(env_load(), 0);
+        board.set_fail(c.part, c.fail);
+        CaptureStderr();
+        EXPECT_EQ(env_set_value("x", "y"), c.result);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        if (c.result < 0) {
+            EXPECT_TRUE(board.read_bytes("/dev/mtd1") == current) << "the only good copy was touched";
+        } else {
+            EnvCopy other = board.read_env(1);
+            EXPECT_TRUE(other.crc_ok);
+            EXPECT_EQ(other.flag, 10);
+        }
+        // The next store, on a healthy board, goes first to the copy that is
+        // not chosen, with the counter one above the chosen copy's.
+        board.set_fail(c.part, "");
+        ASSERT_EQ(env_set_value("z", "1"), 0);
+        const EnvCopy e1 = board.read_env(0), e2 = board.read_env(1);
+        EXPECT_EQ(c.result < 0 ? e2.flag : e1.flag, c.result < 0 ? 10 : 11);
+        EXPECT_EQ(c.result < 0 ? e1.flag : e2.flag, c.result < 0 ? 11 : 12);
+        env_release();
+        ASSERT_EQ(env_load(), 0);
+        EXPECT_EQ(value("z"), "1");
+        env_release();
+    }
+}
+
+TEST_F(EnvTest, StoreWhoseReadBackHoldsNoGoodCopyFails)
+{
+    copies(9, 3);
     ASSERT_EQ(env_load(), 0);
+    // Both copies read back with one bit changed in their data area.
+    board.set_fail("env1", "flip 100");
+    board.set_fail("env2", "flip 100");
     CaptureStderr();
     EXPECT_EQ(env_set_value("x", "y"), -1);
-    std::string err = GetCapturedStderr();
-    EXPECT_NE(err.find("MTD erase error on /dev/mtd1: Input/output error\n"), std::string::npos);
-    EXPECT_NE(err.find("Error: can't write fw_env to flash\n"), std::string::npos);
-    // The other copy was written first and holds the change.
-    EXPECT_EQ(board.env_map(1)["x"], "y");
-    EXPECT_EQ(board.env_map(0).count("x"), 0u);
+    EXPECT_EQ(GetCapturedStderr(), "Environment read back from flash does not hold the change\n"
+                                   "Error: can't write fw_env to flash\n");
 }
 
 TEST_F(EnvTest, BothCopiesBadUseTheDefaultEnvironment)

@@ -228,6 +228,34 @@ TEST_F(PackageTest, AnalysisExtractsTheToolSafely)
     EXPECT_EQ(board.read_bytes(UPFW_TOOL_PATH), pattern(3000, 1));
 }
 
+// Each failure while the update tool is written names its cause and the file.
+TEST_F(PackageTest, AnalysisFailuresNameTheirCause)
+{
+    put(make_package({{UPFW_SLOT_CMD, pattern(3000, 1)}}));
+    // The steps: create the file, three writes of at most 1024 bytes, make it executable.
+    struct Case {
+        int step;
+        const char* err;
+    };
+    const Case cases[] = {
+        {1, "open output imager: Input/output error\nwrite /dev/shm/update faild\n"},
+        {2, "write output imager: Input/output error\nwrite /dev/shm/update faild\n"},
+        {4, "write output imager: Input/output error\nwrite /dev/shm/update faild\n"},
+        {5, "chmod /dev/shm/update: Input/output error\nwrite /dev/shm/update faild\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        board.write_file("/power", "fail " + std::to_string(c.step) + "\n");
+        CaptureStdout();
+        CaptureStderr();
+        EXPECT_EQ(analyse_package(pkg, 0), -1);
+        GetCapturedStdout();
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        EXPECT_FALSE(board.exists(UPFW_TOOL_PATH));
+    }
+    std::remove(board.path("/power").c_str());
+}
+
 TEST_F(PackageTest, AnalysisRefusesADamagedToolAndIgnoresPackagesWithout)
 {
     Image bad(UPFW_SLOT_CMD, pattern(3000, 1));
@@ -257,6 +285,86 @@ TEST_F(PackageTest, AnalysisRefusesADamagedToolAndIgnoresPackagesWithout)
     EXPECT_EQ(analyse_package(pkg, 0), 0);
     GetCapturedStdout();
     EXPECT_FALSE(board.exists(UPFW_TOOL_PATH));
+}
+
+// The helper that writes a package entry to a file replaces the file only
+// when the new one is complete; every failure names its cause on standard
+// error, keeps the old file and leaves no temporary file behind.
+TEST_F(PackageTest, EntryFileIsReplacedWholeOrNotAtAll)
+{
+    const Bytes p = make_package({{UPFW_SLOT_TOOL, pattern(3000, 4)}});
+    put(p);
+    const std::string dir = "/mnt/nand/tlq2", file = dir + "/TLQ_config.bin";
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        const char* out;
+        uint32_t size;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"no path", nullptr, nullptr, 3000, "Please check outfile\n"},
+        {"a folder name", nullptr, "/mnt/nand/tlq2/", 3000, "Please check outfile\n"},
+        {"missing folder", nullptr, "/mnt/none/TLQ_config.bin", 3000,
+         "open folder /mnt/none: No such file or directory\n"},
+        {"folder is a link",
+         [&] {
+             std::filesystem::rename(board.path(dir), board.path("/mnt/nand/real"));
+             ASSERT_EQ(symlink(board.path("/mnt/nand/real").c_str(), board.path(dir).c_str()), 0);
+         },
+         file.c_str(), 3000, "/mnt/nand/tlq2 is a symbolic link, not a folder\n"},
+        {"temporary file cannot be created", [&] { board.write_file("/power", "fail 1\n"); }, file.c_str(), 3000,
+         "open output imager: Input/output error\n"},
+        {"package ends early", nullptr, file.c_str(), 4000,
+         "read input imager: package ends 1000 bytes before the entry does\n"},
+        {"write fails", [&] { board.write_file("/power", "fail 2\n"); }, file.c_str(), 3000,
+         "write output imager: Input/output error\n"},
+        // create, three writes of at most 1024 bytes, then the rename
+        {"rename fails", [&] { board.write_file("/power", "fail 5\n"); }, file.c_str(), 3000,
+         "rename output imager: Input/output error\n"},
+    };
+    if (getuid() == 0) {
+        // Only root can give the folder away; run as root, the folder must be root's.
+        SCOPED_TRACE("folder owned by another user");
+        std::filesystem::create_directories(board.path(dir));
+        board.write_file(file, "old");
+        ASSERT_EQ(chown(board.path(dir).c_str(), 1, 1), 0);
+        int fd = open(board.path(pkg).c_str(), O_RDONLY);
+        CaptureStderr();
+        EXPECT_EQ(extract_package_entry(fd, file.c_str(), 2048, 3000), -1);
+        EXPECT_EQ(GetCapturedStderr(), "/mnt/nand/tlq2 is not owned by root\n");
+        close(fd);
+        EXPECT_TRUE(board.read_file(file) == "old") << "the old file was lost or changed";
+        std::filesystem::remove_all(board.path(dir));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(board.path(dir));
+        board.write_file(file, "old");
+        if (c.setup)
+            c.setup();
+        int fd = open(board.path(pkg).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        CaptureStderr();
+        EXPECT_EQ(extract_package_entry(fd, c.out, 2048, c.size), -1);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        close(fd);
+        std::remove(board.path("/power").c_str());
+        EXPECT_TRUE(board.read_file(file) == "old") << "the old file was lost or changed";
+        EXPECT_FALSE(board.exists(file + ".tmp"));
+        std::filesystem::remove_all(board.path("/mnt/nand/tlq2"));
+        std::filesystem::remove_all(board.path("/mnt/nand/real"));
+    }
+
+    // A temporary file left by an interrupted run is replaced, the old file too.
+    std::filesystem::create_directories(board.path(dir));
+    board.write_file(file, "old");
+    board.write_file(file + ".tmp", "half of an earlier copy");
+    int fd = open(board.path(pkg).c_str(), O_RDONLY);
+    EXPECT_EQ(extract_package_entry(fd, file.c_str(), 2048, 3000), 0);
+    close(fd);
+    EXPECT_TRUE(board.read_bytes(file) == pattern(3000, 4));
+    EXPECT_FALSE(board.exists(file + ".tmp"));
 }
 
 TEST_F(PackageTest, DirectoriesAreMadeAlongThePath)

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -165,18 +169,46 @@ void Board::write_bytes(const std::string& logical, const Bytes& data) const
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-std::string Board::read_file(const std::string& logical) const
+namespace {
+
+// Contents of a file, at most `limit` bytes, into `out` (resized to fit);
+// empty when it cannot be read.
+template <typename Buffer>
+void read_whole(const std::string& file, Buffer* out, size_t limit = SIZE_MAX)
 {
-    std::ifstream f(path(logical), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    out->clear();
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        out->resize(std::min(static_cast<size_t>(st.st_size), limit));
+        size_t got = 0;
+        while (got < out->size()) {
+            ssize_t r = read(fd, &(*out)[got], out->size() - got);
+            if (r <= 0)
+                break;
+            got += static_cast<size_t>(r);
+        }
+        out->resize(got);
+    }
+    close(fd);
 }
 
-Bytes Board::read_bytes(const std::string& logical) const
+}  // namespace
+
+std::string Board::read_file(const std::string& logical) const
 {
-    std::string s = read_file(logical);
-    return Bytes(s.begin(), s.end());
+    std::string data;
+    read_whole(path(logical), &data);
+    return data;
+}
+
+Bytes Board::read_bytes(const std::string& logical, size_t limit) const
+{
+    Bytes data;
+    read_whole(path(logical), &data, limit);
+    return data;
 }
 
 bool Board::exists(const std::string& logical) const
@@ -204,7 +236,8 @@ void Board::write_env(int index, const EnvCopy& copy) const
 
 EnvCopy Board::read_env(int index) const
 {
-    Bytes image = read_bytes(index == 0 ? "/dev/mtd1" : "/dev/mtd2");
+    Bytes image = read_bytes(index == 0 ? "/dev/mtd1" : "/dev/mtd2", kEnvSize);
+    image.resize(kEnvSize, 0);
     EnvCopy copy;
     copy.flag = image[4];
     copy.crc_ok = le32(image.data()) == zcrc(image.data() + 5, kEnvData);
@@ -269,26 +302,29 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     int out[2], err[2];
     if (pipe(out) < 0 || pipe(err) < 0)
         return res;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(out[1]);
-        close(err[0]);
-        close(err[1]);
-        int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0)
-            dup2(devnull, 0);
-        std::vector<char*> a, e;
-        for (const std::string& s : argv)
-            a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        for (const std::string& s : env)
-            e.push_back(const_cast<char*>(s.c_str()));
-        e.push_back(nullptr);
-        execve(a[0], a.data(), e.data());
-        _exit(127);
+    // Spawned, not forked: the test process may hold large boards in memory.
+    std::vector<char*> a, e;
+    for (const std::string& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const std::string& s : env)
+        e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            close(fd);
+        res.status = 127;
+        return res;
     }
     close(out[1]);
     close(err[1]);

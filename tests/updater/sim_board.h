@@ -50,7 +50,8 @@ public:
     void write_file(const std::string& logical, const std::string& text) const;
     void write_bytes(const std::string& logical, const Bytes& data) const;
     std::string read_file(const std::string& logical) const;
-    Bytes read_bytes(const std::string& logical) const;
+    // At most `limit` bytes from the start.
+    Bytes read_bytes(const std::string& logical, size_t limit = SIZE_MAX) const;
     bool exists(const std::string& logical) const;
 
     // Environment copy `index` (0: /dev/mtd1, 1: /dev/mtd2), written and read with zlib's CRC.

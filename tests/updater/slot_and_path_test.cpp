@@ -72,6 +72,34 @@ TEST_F(SlotTest, SwitchingBackToSlotOneReboots)
     EXPECT_EQ(board.command_log(), "/sbin/reboot\n");
 }
 
+// bootargs and bootcmd reach flash in one store: the two copies then switch
+// the pair at once. A store whose first copy fails leaves the old pair.
+TEST_F(SlotTest, BothBootTextsGoToFlashInOneStore)
+{
+    boot_texts(args_of(1), cmd_of(1));
+    board.write_file("/power", "count\n");
+    ASSERT_EQ(set_boot_slot(2), 0);
+    EXPECT_EQ(board.read_file("/ops.log"), "1 erase /dev/mtd2 0 524288\n2 write /dev/mtd2 0 524288\n"
+                                           "3 erase /dev/mtd1 0 524288\n4 write /dev/mtd1 0 524288\n");
+    for (int copy = 0; copy < 2; ++copy) {
+        auto env = board.env_map(copy);
+        EXPECT_EQ(env["bootargs"], args_of(2));
+        EXPECT_EQ(env["bootcmd"], cmd_of(2));
+    }
+    env_release();
+
+    boot_texts(args_of(1), cmd_of(1));
+    board.set_fail("env2", "erase");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set_boot_slot(2), -1);
+    testing::internal::GetCapturedStderr();
+    for (int copy = 0; copy < 2; ++copy) {
+        auto env = board.env_map(copy);
+        EXPECT_EQ(env["bootargs"], args_of(1));
+        EXPECT_EQ(env["bootcmd"], cmd_of(1));
+    }
+}
+
 // The package path holds 127 characters: a path of exactly 127 is used
 // whole, one of 128 is refused before anything runs.
 TEST(PackagePath, LongestPathIsUsedAndOneMoreIsRefused)

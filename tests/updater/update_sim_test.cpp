@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 using namespace simboard;
@@ -186,6 +190,54 @@ TEST(UpdateSim, FailuresGiveTheirCodesAndLogs)
         if (std::string(c.erased).find("mtd6") == std::string::npos) {
             EXPECT_EQ(b.read_bytes(b.mtd("fs2")), fs2_before);
         }
+    }
+}
+
+// The tool image's folder is checked before anything is written: a link
+// planted at the folder, or a folder someone else owns, ends the update with
+// -1, and the file the link points at stays as it was.
+TEST(UpdateSim, ToolImageFolderMustBeRootsOwnFolder)
+{
+    struct Case {
+        const char* what;
+        bool link;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"link at the folder", true,
+         "/mnt/nand/tlq2 is a symbolic link, not a folder\nRead tool failed!!!!: Too many levels of symbolic links\n"},
+        {"folder of another user", false,
+         "/mnt/nand/tlq2 is not owned by root\nRead tool failed!!!!: Operation not permitted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.link && getuid() != 0)
+            continue;  // only root can give a folder away
+        Board b;
+        Install in;
+        b.write_bytes("/dev/shm/updateFM.bin", in.package());
+        std::filesystem::create_directories(b.path("/tmp/elsewhere"));
+        b.write_file("/tmp/elsewhere/TLQ_config.bin", "secret");
+        chmod(b.path("/tmp/elsewhere/TLQ_config.bin").c_str(), 0600);
+        if (c.link) {
+            ASSERT_EQ(symlink(b.path("/tmp/elsewhere").c_str(), b.path("/mnt/nand/tlq2").c_str()), 0);
+        } else {
+            std::filesystem::rename(b.path("/tmp/elsewhere"), b.path("/mnt/nand/tlq2"));
+            ASSERT_EQ(chown(b.path("/mnt/nand/tlq2").c_str(), 1, 1), 0);
+        }
+        const std::string victim = c.link ? "/tmp/elsewhere/TLQ_config.bin" : "/mnt/nand/tlq2/TLQ_config.bin";
+        RunResult r = update(b, {"-u"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        Log log = result_log(b);
+        EXPECT_EQ(log.code, "-1\n");
+        EXPECT_EQ(log.message, "update faild!\n");
+        EXPECT_EQ(b.read_file(victim), "secret");
+        struct stat st;
+        ASSERT_EQ(stat(b.path(victim).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(b.command_log(), "");
+        EXPECT_EQ(printenv(b)["bootargs"], kBootargs);
     }
 }
 

@@ -22,7 +22,14 @@ int plat_lstat(const char* path, struct stat* st) { return lstat(path, st); }
 int plat_unlink(const char* path) { return unlink(path); }
 int plat_mkdir(const char* path, mode_t mode) { return mkdir(path, mode); }
 int plat_fchmod(int fd, mode_t mode) { return fchmod(fd, mode); }
+int plat_fsync(int fd) { return fsync(fd); }
 void plat_sync(void) { sync(); }
+int plat_openat(int dirfd, const char* name, int flags, mode_t mode) { return openat(dirfd, name, flags, mode); }
+int plat_unlinkat(int dirfd, const char* name) { return unlinkat(dirfd, name, 0); }
+int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* newname)
+{
+    return renameat(olddirfd, oldname, newdirfd, newname);
+}
 
 int plat_mtd_getinfo(int fd, struct plat_mtd_info* info)
 {

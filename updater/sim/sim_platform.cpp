@@ -8,11 +8,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -55,6 +57,7 @@ struct MdioModel {
 
 struct OpenFile {
     Kind kind = Kind::File;
+    std::string path;  // logical path
     MtdModel mtd;
     I2cModel i2c;
     MdioModel mdio;
@@ -134,6 +137,110 @@ void append_line(const char* name, const std::string& line)
     fputc('\n', f);
     fclose(f);
 }
+
+// Power model of the board, read from the board file "power" (see README):
+// every operation that changes the board is numbered from 1; "cut N" stops
+// the process at operation N (it does not happen), "torn N" does half of it
+// and then stops, "fail N" makes it fail once with EIO; "count" logs every
+// operation to "ops.log". The numbering restarts whenever the file's text
+// changes (or it appears or goes).
+struct Power {
+    std::string root;
+    int fd = -1;      // the power file, kept open
+    ino_t ino = 0;
+    std::string text;
+    bool count = false;
+    long cut = 0, torn = 0, fail = 0;
+    long n = 0;
+    int log = -1;  // ops.log
+};
+
+enum class Act { Do, Half, Fail };
+
+Power& power_state()
+{
+    static Power p;
+    const char* root = sim_root();
+    const std::string board = root ? root : "";
+    const std::string file = board + "/power";
+    // The kept descriptor reads the file's text as long as the file is the same one.
+    struct stat st;
+    const bool present = root && stat(file.c_str(), &st) == 0;
+    int fd = p.fd;
+    if (!present || p.root != board || st.st_ino != p.ino || fd < 0)
+        fd = present ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    std::string text;
+    char buf[512];
+    ssize_t r;
+    for (off_t off = 0; fd >= 0 && (r = pread(fd, buf, sizeof(buf), off)) > 0; off += r)
+        text.append(buf, static_cast<size_t>(r));
+    if (p.root == board && fd == p.fd && p.text == text)
+        return p;
+    if (p.fd >= 0 && p.fd != fd)
+        close(p.fd);
+    if (p.log >= 0)
+        close(p.log);
+    p = Power();
+    p.root = board;
+    p.fd = fd;
+    p.ino = present ? st.st_ino : 0;
+    p.text = text;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string what;
+        long arg = 0;
+        words >> what >> arg;
+        if (what == "count")
+            p.count = true;
+        else if (what == "cut")
+            p.cut = arg;
+        else if (what == "torn")
+            p.torn = arg;
+        else if (what == "fail")
+            p.fail = arg;
+    }
+    return p;
+}
+
+[[noreturn]] void power_off()
+{
+    kill(getpid(), SIGKILL);
+    _exit(137);
+}
+
+// Numbers one operation that changes the board and says how to carry it out.
+Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_t length)
+{
+    Power& p = power_state();
+    if (p.fd < 0)
+        return Act::Do;
+    ++p.n;
+    if (p.count) {
+        // One write per line: a cut right after it loses nothing.
+        if (p.log < 0)
+            p.log = open((p.root + "/ops.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        char tail[64];
+        snprintf(tail, sizeof(tail), " %llu %llu\n", static_cast<unsigned long long>(offset),
+                 static_cast<unsigned long long>(length));
+        const std::string line = std::to_string(p.n) + " " + kind + " " + path + tail;
+        if (p.log < 0 || write(p.log, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            perror("update_sim: ops.log");
+    }
+    if (p.n == p.cut)
+        power_off();
+    if (p.n == p.torn)
+        return Act::Half;
+    if (p.n == p.fail) {
+        errno = EIO;
+        return Act::Fail;
+    }
+    return Act::Do;
+}
+
+// Operations on files count unless they are kernel files under /proc.
+bool counted_path(const std::string& logical) { return logical.compare(0, 6, "/proc/") != 0; }
 
 MtdModel load_mtd(const std::string& dev)
 {
@@ -258,17 +365,29 @@ ssize_t mtd_write(int fd, OpenFile& f, const void* buf, size_t count)
             errno = EIO;
             return -1;
         }
-    std::vector<unsigned char> old(count);
+    static std::vector<unsigned char> old;
+    old.resize(count);
     if (pread(fd, old.data(), count, pos) != static_cast<ssize_t>(count))
         return -1;
     const unsigned char* data = static_cast<const unsigned char*>(buf);
-    for (size_t i = 0; i < count; ++i) {
-        // NAND pages must be erased; NOR bits can only be cleared.
-        bool ok = (m.type == PLAT_MTD_NANDFLASH) ? old[i] == 0xFF : (old[i] & data[i]) == data[i];
-        if (!ok) {
-            errno = EIO;
-            return -1;
-        }
+    // NAND pages must be erased; NOR bits can only be cleared.
+    static std::vector<unsigned char> erased;
+    if (erased.size() < count)
+        erased.assign(count, 0xFF);
+    bool ok = m.type == PLAT_MTD_NANDFLASH ? memcmp(old.data(), erased.data(), count) == 0 : true;
+    for (size_t i = 0; ok && m.type != PLAT_MTD_NANDFLASH && i < count; ++i)
+        ok = (old[i] & data[i]) == data[i];
+    if (!ok) {
+        errno = EIO;
+        return -1;
+    }
+    Act act = board_op("write", f.path, static_cast<uint64_t>(pos), count);
+    if (act == Act::Fail)
+        return -1;
+    if (act == Act::Half) {
+        if (pwrite(fd, buf, count / 2, pos) < 0)
+            perror("update_sim: torn write");
+        power_off();
     }
     ssize_t w = pwrite(fd, buf, count, pos);
     if (w > 0)
@@ -296,7 +415,17 @@ int mtd_erase(int fd, OpenFile& f, uint32_t start, uint32_t length)
             errno = EIO;
             return -1;
         }
-    std::vector<unsigned char> ff(m.erasesize, 0xFF);
+    Act act = board_op("erase", f.path, start, length);
+    if (act == Act::Fail)
+        return -1;
+    static std::vector<unsigned char> ff;
+    ff.assign(m.erasesize, 0xFF);
+    if (act == Act::Half) {
+        for (uint64_t done = 0; done < length / 2; done += ff.size())
+            if (pwrite(fd, ff.data(), std::min<uint64_t>(ff.size(), length / 2 - done), start + done) < 0)
+                perror("update_sim: torn erase");
+        power_off();
+    }
     for (uint64_t off = start; off < static_cast<uint64_t>(start) + length; off += m.erasesize)
         if (pwrite(fd, ff.data(), ff.size(), off) != static_cast<ssize_t>(ff.size()))
             return -1;
@@ -333,6 +462,59 @@ int run_flash_erase(const char* const argv[])
     }
     plat_close(fd);
     return status;
+}
+
+// Opens a plain file (relative to dirfd) and registers it; a create or a
+// truncation is an operation that changes the board.
+int open_file(int dirfd, const std::string& name, OpenFile f, int flags, mode_t mode)
+{
+    if (f.kind == Kind::File && (flags & (O_CREAT | O_TRUNC)) && counted_path(f.path)) {
+        struct stat st;
+        const bool exists = fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool changes = exists ? ((flags & O_TRUNC) && !(flags & O_EXCL) && st.st_size > 0) : (flags & O_CREAT);
+        if (changes) {
+            Act act = board_op(exists ? "truncate" : "create", f.path, 0, 0);
+            if (act == Act::Fail)
+                return -1;
+            if (act == Act::Half) {
+                int fd = openat(dirfd, name.c_str(), flags, mode);
+                if (fd >= 0)
+                    close(fd);
+                power_off();
+            }
+        }
+    }
+    int fd = openat(dirfd, name.c_str(), flags, mode);
+    if (fd >= 0)
+        open_files()[fd] = f;
+    return fd;
+}
+
+// An operation on a name that changes the board: numbered; a torn one is done and then the power goes.
+template <typename Op>
+int name_op(const char* kind, const std::string& logical, bool changes, Op op)
+{
+    if (!changes || !counted_path(logical))
+        return op();
+    Act act = board_op(kind, logical, 0, 0);
+    if (act == Act::Fail)
+        return -1;
+    int rc = op();
+    if (act == Act::Half)
+        power_off();
+    return rc;
+}
+
+bool exists_at(int dirfd, const std::string& name)
+{
+    struct stat st;
+    return fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string logical_at(int dirfd, const char* name)
+{
+    OpenFile* dir = lookup(dirfd);
+    return (dir ? dir->path : std::string("?")) + "/" + name;
 }
 
 }  // namespace
@@ -374,10 +556,20 @@ int plat_open(const char* path, int flags, mode_t mode)
     }
     if (f.kind != Kind::File)
         flags &= ~(O_CREAT | O_TRUNC | O_EXCL);
-    int fd = open(real.c_str(), flags, mode);
-    if (fd >= 0)
-        open_files()[fd] = f;
-    return fd;
+    f.path = path;
+    return open_file(AT_FDCWD, real, f, flags, mode);
+}
+
+int plat_openat(int dirfd, const char* name, int flags, mode_t mode)
+{
+    OpenFile* dir = lookup(dirfd);
+    if (!dir || !name || name[0] == '/' || strchr(name, '/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    OpenFile f;
+    f.path = dir->path + "/" + name;
+    return open_file(dirfd, name, f, flags, mode);
 }
 
 ssize_t plat_read(int fd, void* buf, size_t count)
@@ -429,6 +621,17 @@ ssize_t plat_write(int fd, const void* buf, size_t count)
         errno = EINVAL;
         return -1;
     }
+    if (f && counted_path(f->path) && count > 0) {
+        off_t pos = lseek(fd, 0, SEEK_CUR);
+        Act act = board_op("write", f->path, pos < 0 ? 0 : static_cast<uint64_t>(pos), count);
+        if (act == Act::Fail)
+            return -1;
+        if (act == Act::Half) {
+            if (write(fd, buf, count / 2) < 0)
+                perror("update_sim: torn write");
+            power_off();
+        }
+    }
     return write(fd, buf, count);
 }
 
@@ -440,15 +643,56 @@ int plat_close(int fd)
     return close(fd);
 }
 
-int plat_fstat(int fd, struct stat* st) { return fstat(fd, st); }
+// The board is run by its root: what the running user owns is root's.
+int plat_fstat(int fd, struct stat* st)
+{
+    const int rc = fstat(fd, st);
+    if (rc == 0 && st->st_uid == geteuid())
+        st->st_uid = 0;
+    return rc;
+}
 
-int plat_lstat(const char* path, struct stat* st) { return lstat(board_path(path).c_str(), st); }
+int plat_lstat(const char* path, struct stat* st)
+{
+    const int rc = lstat(board_path(path).c_str(), st);
+    if (rc == 0 && st->st_uid == geteuid())
+        st->st_uid = 0;
+    return rc;
+}
 
-int plat_unlink(const char* path) { return unlink(board_path(path).c_str()); }
+int plat_unlink(const char* path)
+{
+    const std::string real = board_path(path);
+    return name_op("unlink", path ? path : "", exists_at(AT_FDCWD, real), [&] { return unlink(real.c_str()); });
+}
 
-int plat_mkdir(const char* path, mode_t mode) { return mkdir(board_path(path).c_str(), mode); }
+int plat_mkdir(const char* path, mode_t mode)
+{
+    const std::string real = board_path(path);
+    return name_op("mkdir", path ? path : "", !exists_at(AT_FDCWD, real), [&] { return mkdir(real.c_str(), mode); });
+}
 
-int plat_fchmod(int fd, mode_t mode) { return fchmod(fd, mode); }
+int plat_fchmod(int fd, mode_t mode)
+{
+    OpenFile* f = lookup(fd);
+    return name_op("chmod", f ? f->path : "?", true, [&] { return fchmod(fd, mode); });
+}
+
+int plat_unlinkat(int dirfd, const char* name)
+{
+    return name_op("unlink", logical_at(dirfd, name), exists_at(dirfd, name),
+                   [&] { return unlinkat(dirfd, name, 0); });
+}
+
+int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* newname)
+{
+    return name_op("rename", logical_at(newdirfd, newname), true,
+                   [&] { return renameat(olddirfd, oldname, newdirfd, newname); });
+}
+
+// Writes reach the board files at once, in order: a cut loses nothing that
+// was written before it, so syncing changes nothing here.
+int plat_fsync(int fd) { return lookup(fd) ? 0 : (errno = EBADF, -1); }
 
 void plat_sync(void) {}
 
