@@ -72,41 +72,21 @@ struct StageReader::Impl {
   CSegmentation seg;
   std::vector<char> ini;
 
-  // The candidate through the segmentation's stages, as TextSegmentation and
-  // ProcessSegment run them, keeping the rows after the recognition pass.
+  // The candidate through the segmentation's stages, with the driver's own
+  // halves, keeping the rows after the recognition pass.
   CandidateSeen Segment(cv::Mat& work, TextRawRegion& region, const cv::Point& origin) {
     CandidateSeen seen;
     const int w = work.cols, h = work.rows;
     seen.rect = cv::Rect(region.m_nLeft + origin.x, region.m_nTop + origin.y, region.m_nRight - region.m_nLeft,
                          region.m_nBottom - region.m_nTop);
-    seg.m_pImageUtility->EmptyDataarrDataAver();
-    if (seg.m_ppEnhanceTable == nullptr) {
-      seg.m_ppEnhanceTable = new unsigned char*[256];
-      for (int i = 0; i < 256; i++) seg.m_ppEnhanceTable[i] = new unsigned char[256];
-      CalculateExitValue(seg.m_ppEnhanceTable, 255, 10);
-    }
-    CRect crop(0, 0, 0, 0);
-    if (region.m_nTop <= region.m_nBottom && region.m_nLeft <= region.m_nRight)
-      crop = CRect(region.m_nLeft, region.m_nTop, region.m_nRight, region.m_nBottom);
-    int cropW = 0, cropH = 0;
-    unsigned char* cropBuf = nullptr;
-    GetDataInRectOfImage(work.data, w, h, crop, cropW, cropH, cropBuf);
-    CRect clamped = crop;
-    StandarRect(clamped, 0, 0, w, h);
-    const bool whole = clamped.right - clamped.left <= 0 || clamped.bottom - clamped.top <= 0;
-    const int cropX = origin.x + (whole ? 0 : clamped.left);
-    const int cropY = origin.y + (whole ? 0 : clamped.top);
-    seg.InitMemory(cropBuf, cropW, cropH);
-    delete[] cropBuf;
-    seg.PreprocessSegment();
-    seg.m_rcPlateSrc = CRect(0, 0, 0, 0);
-    std::memset(seg.m_szPlateText, 0, sizeof seg.m_szPlateText);
+    CRect crop;
+    CPoint cropAt;
+    seg.PrepareCandidate(work.data, w, h, region, crop, cropAt);
+    const int cropX = origin.x + cropAt.x, cropY = origin.y + cropAt.y;
 
     CCharacterObjArr raw;
     CCharacterObjGroupArr rows;
-    if (seg.FindGroupRaw(seg.m_pBinary, seg.m_nWidth, seg.m_nHeight, raw) != 0) {
-      seg.FindAllChar(raw, seg.m_pBinary, seg.m_nWidth, seg.m_nHeight, rows);
-      seg.RecognizeOCR(rows);
+    if (seg.FindAndReadRows(raw, rows) != 0) {
       // Working coordinates back to frame pixels as the plate rectangle is
       // mapped: the de-skew ratios, the region cut, the normalisation.
       const double sx = seg.m_nCropWidth / (seg.m_nWidth * seg.m_dRatioX + seg.m_nRegionCutW);
@@ -132,9 +112,7 @@ struct StageReader::Impl {
           seen.objects.push_back(std::move(o));
         }
       }
-      if (seg.ApplyPlateRule(rows) != 0) {
-        seg.DetectAndRecognizeProvince(rows, seg.m_pGray, seg.m_nWidth, seg.m_nHeight);
-        seg.lpSizePredictor(rows);
+      if (seg.ApplyRulesAndAssemble(rows) != 0) {
         seen.accepted = true;
         seen.finalObjects = 0;
         for (int r = 0; r < rows.m_ArrPtrCharObjArr.GetSize(); ++r) seen.finalObjects += rows[r].GetSize();
