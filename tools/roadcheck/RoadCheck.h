@@ -46,7 +46,7 @@ bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth);
 // ---- stage level ----
 
 struct ObjectSeen {
-  cv::Rect box;                         // frame pixels
+  cv::Rect box;                         // frame pixels, the de-skew undone
   int row = 0;                          // row index among the candidate's rows
   int width = 0, height = 0;            // container size
   std::vector<unsigned char> container; // 0/1, ink 1, as the recognizer read it
@@ -56,6 +56,7 @@ struct ObjectSeen {
 struct CandidateSeen {
   cv::Rect rect;                    // locator's candidate, frame pixels
   int rows = 0;                     // character rows found
+  bool sheared = false, rotated = false;  // the segmentation's de-skew, undone in the boxes
   std::vector<ObjectSeen> objects;  // after the recognition pass, in row order
   bool accepted = false;            // the plate rules accepted the rows
   int finalObjects = -1;            // objects of the accepted rows (province mark included)
