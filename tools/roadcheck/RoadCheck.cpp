@@ -44,55 +44,6 @@ void RunFrame(CZorLpr& lpr, const cv::Mat& picture, int format, const cv::Rect& 
                            out[static_cast<size_t>(i)].speed});
 }
 
-// A working-image box of the segmentation (inclusive) in the pixels of the
-// crop it was handed. The de-skew is undone exactly, corner by corner: first
-// the shear (row y was read from n(y) columns further right), then the
-// rotation (output pixel u, v was read at the rotated point of u + L, v + T,
-// with L, T the corner of the rotated plate), as the two primitives sample.
-// Then the region cut and the normalisation's resampling, with the scales of
-// the plate rectangle's mapping.
-cv::Rect ToCrop(const CSegmentation& seg, const CCharacterObj& obj) {
-  double xs[4] = {double(obj.m_nLeft), double(obj.m_nRight + 1), double(obj.m_nLeft), double(obj.m_nRight + 1)};
-  double ys[4] = {double(obj.m_nTop), double(obj.m_nTop), double(obj.m_nBottom + 1), double(obj.m_nBottom + 1)};
-  if (seg.m_bSheared) {
-    // The shear's slope and its 9-bit factor from the angle it reported.
-    const float slope = static_cast<float>(std::tan(seg.m_fAngleShear * 3.14 / 180.0));
-    const int k = static_cast<int>(slope * 512);
-    const int h = seg.m_nHeight;  // the shear keeps the height
-    for (int q = 0; q < 4; ++q) xs[q] += (k >= 0 ? k * (h - ys[q]) : -k * ys[q]) / 512.0;
-  }
-  if (seg.m_bRotated) {
-    // The rotation's slope from its reported angle (slope x 180 / 3.14); the
-    // plate it rotated was the whole image before the de-skew.
-    const float slope = static_cast<float>(seg.m_fAngleRotate * 3.14 / 180.0);
-    const float theta = static_cast<float>(std::atan(static_cast<double>(slope)));
-    const float c = static_cast<float>(std::cos(static_cast<double>(theta)));
-    const float s = static_cast<float>(std::sin(static_cast<double>(theta)));
-    const int w0 = static_cast<int>(std::lround(seg.m_dRatioX * seg.m_nWidth));
-    const int h0 = static_cast<int>(std::lround(seg.m_dRatioY * seg.m_nHeight));
-    const int wOut = static_cast<int>(std::fabs(static_cast<double>(w0 * c)) + std::fabs(static_cast<double>(h0 * s)) + 0.5);
-    const int hOut = static_cast<int>(std::fabs(static_cast<double>(w0 * s)) + std::fabs(static_cast<double>(h0 * c)) + 0.5);
-    const int cx = w0 / 2, cy = h0 / 2;
-    const int L = static_cast<int>(cx * c + cy * s) - wOut / 2;
-    const int T = static_cast<int>(cy * c - cx * s) - hOut / 2;
-    const double c9 = static_cast<int>(c * 512) / 512.0, s9 = static_cast<int>(s * 512) / 512.0;
-    for (int q = 0; q < 4; ++q) {
-      const double u = xs[q] + L, v = ys[q] + T;
-      xs[q] = u * c9 - v * s9;
-      ys[q] = u * s9 + v * c9;
-    }
-  }
-  const double left = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
-  const double right = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
-  const double top = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
-  const double bottom = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
-  const double sx = seg.m_nCropWidth / (seg.m_nWidth * seg.m_dRatioX + seg.m_nRegionCutW);
-  const double sy = seg.m_nCropHeight / (seg.m_nHeight * seg.m_dRatioY + seg.m_nRegionCutH);
-  const int l = static_cast<int>((left + seg.m_nRegionX) * sx), r = static_cast<int>((right + seg.m_nRegionX) * sx);
-  const int t = static_cast<int>((top + seg.m_nRegionY) * sy), b = static_cast<int>((bottom + seg.m_nRegionY) * sy);
-  return cv::Rect(l, t, r - l, b - t);
-}
-
 }  // namespace
 
 VehicleRun RunVehicle(CZorLpr& lpr, const plate_render::Sequence& seq, int format, int flushFrames) {
@@ -147,7 +98,8 @@ struct StageReader::Impl {
           CCharacterObj& obj = row[i];
           ObjectSeen o;
           o.row = r;
-          o.box = ToCrop(seg, obj) + cv::Point(cropX, cropY);
+          const cv::Rect box(obj.m_nLeft, obj.m_nTop, obj.m_nRight - obj.m_nLeft + 1, obj.m_nBottom - obj.m_nTop + 1);
+          o.box = WorkingToCrop(seg, box) + cv::Point(cropX, cropY);
           o.text = obj.m_best.m_szText;
           if (obj.m_pContainer != nullptr) {
             o.width = obj.m_nRight - obj.m_nLeft + 1;
@@ -199,6 +151,54 @@ std::vector<CandidateSeen> StageReader::Trace(const cv::Mat& grey, const cv::Rec
   m_impl->locator.DetectText(regions, work.data, scratch.data(), work.cols, work.rows);
   for (int i = 0; i < regions.GetSize(); ++i) out.push_back(m_impl->Segment(work, regions[i], lane.tl()));
   return out;
+}
+
+// The de-skew is undone exactly, corner by corner: first
+// the shear (row y was read from n(y) columns further right), then the
+// rotation (output pixel u, v was read at the rotated point of u + L, v + T,
+// with L, T the corner of the rotated plate), as the two primitives sample.
+// Then the region cut and the normalisation's resampling, with the scales of
+// the plate rectangle's mapping.
+cv::Rect WorkingToCrop(const CSegmentation& seg, const cv::Rect& box) {
+  double xs[4] = {double(box.x), double(box.br().x), double(box.x), double(box.br().x)};
+  double ys[4] = {double(box.y), double(box.y), double(box.br().y), double(box.br().y)};
+  if (seg.m_bSheared) {
+    // The shear's slope and its 9-bit factor from the angle it reported.
+    const float slope = static_cast<float>(std::tan(seg.m_fAngleShear * 3.14 / 180.0));
+    const int k = static_cast<int>(slope * 512);
+    const int h = seg.m_nHeight;  // the shear keeps the height
+    for (int q = 0; q < 4; ++q) xs[q] += (k >= 0 ? k * (h - ys[q]) : -k * ys[q]) / 512.0;
+  }
+  if (seg.m_bRotated) {
+    // The rotation's slope from its reported angle (slope x 180 / 3.14); the
+    // plate it rotated was the whole image before the de-skew.
+    const float slope = static_cast<float>(seg.m_fAngleRotate * 3.14 / 180.0);
+    const float theta = static_cast<float>(std::atan(static_cast<double>(slope)));
+    const float c = static_cast<float>(std::cos(static_cast<double>(theta)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(theta)));
+    const int w0 = static_cast<int>(std::lround(seg.m_dRatioX * seg.m_nWidth));
+    const int h0 = static_cast<int>(std::lround(seg.m_dRatioY * seg.m_nHeight));
+    const int wOut = static_cast<int>(std::fabs(static_cast<double>(w0 * c)) + std::fabs(static_cast<double>(h0 * s)) + 0.5);
+    const int hOut = static_cast<int>(std::fabs(static_cast<double>(w0 * s)) + std::fabs(static_cast<double>(h0 * c)) + 0.5);
+    const int cx = w0 / 2, cy = h0 / 2;
+    const int L = static_cast<int>(cx * c + cy * s) - wOut / 2;
+    const int T = static_cast<int>(cy * c - cx * s) - hOut / 2;
+    const double c9 = static_cast<int>(c * 512) / 512.0, s9 = static_cast<int>(s * 512) / 512.0;
+    for (int q = 0; q < 4; ++q) {
+      const double u = xs[q] + L, v = ys[q] + T;
+      xs[q] = u * c9 - v * s9;
+      ys[q] = u * s9 + v * c9;
+    }
+  }
+  const double left = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
+  const double right = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
+  const double top = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
+  const double bottom = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
+  const double sx = seg.m_nCropWidth / (seg.m_nWidth * seg.m_dRatioX + seg.m_nRegionCutW);
+  const double sy = seg.m_nCropHeight / (seg.m_nHeight * seg.m_dRatioY + seg.m_nRegionCutH);
+  const int l = static_cast<int>((left + seg.m_nRegionX) * sx), r = static_cast<int>((right + seg.m_nRegionX) * sx);
+  const int t = static_cast<int>((top + seg.m_nRegionY) * sy), b = static_cast<int>((bottom + seg.m_nRegionY) * sy);
+  return cv::Rect(l, t, r - l, b - t);
 }
 
 bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth) {

@@ -19,6 +19,8 @@
 #include "PlateRender.h"
 #include "ZorLpr.h"
 
+class CSegmentation;
+
 namespace roadcheck {
 
 // ---- vehicle level ----
@@ -77,6 +79,11 @@ class StageReader {
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+// A box of the segmentation's working image (after the de-skew) in the
+// pixels of the crop the segmentation was handed, from the de-skew, region
+// cut and resampling the segmentation recorded for its last candidate.
+cv::Rect WorkingToCrop(const CSegmentation& seg, const cv::Rect& box);
 
 // True when the candidate's objects are the plate's characters in number:
 // those of the accepted rows, or for rows the rules refused those of the
