@@ -59,11 +59,13 @@ VehicleRun RunVehicle(CZorLpr& lpr, const plate_render::Sequence& seq, int forma
   return run;
 }
 
-bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth) {
+const Report* ReportOf(const VehicleRun& run, const plate_render::PlateTruth& truth) {
   for (const Report& r : run.reports)
-    if (r.utf8 == truth.utf8) return true;
-  return false;
+    if (r.utf8 == truth.utf8) return &r;
+  return nullptr;
 }
+
+bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth) { return ReportOf(run, truth) != nullptr; }
 
 double CoverOfPlate(const cv::Rect& candidate, const cv::Rect& plate) {
   return Area(plate) > 0 ? Area(candidate & plate) / Area(plate) : 0.0;
@@ -221,17 +223,24 @@ bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth) {
 }
 
 std::string LostAt(const std::vector<CandidateSeen>& seen, const plate_render::PlateTruth& truth) {
-  bool covered = false, counted = false, countedAccepted = false;
+  // The plate's text without its province word, when it has one.
+  std::string withoutWord;
+  for (const plate_render::CharTruth& t : truth.chars)
+    if (!plate_render::IsProvinceCode(t.code)) withoutWord += t.code;
+  if (withoutWord == truth.codes) withoutWord.clear();
+  bool covered = false, counted = false, countedAccepted = false, wordMissed = false;
   for (const CandidateSeen& c : seen) {
     if (c.accepted && c.text == truth.codes) return std::string();
     if (CoverOfPlate(c.rect, truth.plate) < 0.8) continue;
     covered = true;
+    if (c.accepted && !withoutWord.empty() && c.text == withoutWord) wordMissed = true;
     if (CountRight(c, truth)) {
       counted = true;
       if (c.accepted) countedAccepted = true;
     }
   }
   if (!covered) return "locator";
+  if (wordMissed) return "province";
   if (!counted) return "finder";
   if (!countedAccepted) return "rules";
   return "reader";

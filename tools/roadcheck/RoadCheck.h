@@ -42,6 +42,8 @@ struct VehicleRun {
 // reported. The tracker's state carries over between calls, as on a camera.
 VehicleRun RunVehicle(CZorLpr& lpr, const plate_render::Sequence& seq, int format, int flushFrames = 12);
 
+// The first report that carries the truth's text, or null.
+const Report* ReportOf(const VehicleRun& run, const plate_render::PlateTruth& truth);
 // True when one of the reports carries the truth's text.
 bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth);
 
@@ -92,10 +94,12 @@ cv::Rect WorkingToCrop(const CSegmentation& seg, const cv::Rect& box);
 bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth);
 
 // The stage that lost a frame's plate, for messages: "locator" (no candidate
-// covers the plate), "finder" (a covering candidate's object count differs
-// from the plate's characters), "rules" (the count is right but the rules
-// rejected the rows), "reader" (the count is right, the text read wrong) or
-// "" when read right.
+// covers the plate), "province" (a covering candidate was accepted with the
+// plate's text but for its province word, which the mark search did not
+// find), "finder" (a covering candidate's object count differs from the
+// plate's characters), "rules" (the count is right but the rules rejected the
+// rows), "reader" (the count is right, the text read wrong) or "" when read
+// right.
 std::string LostAt(const std::vector<CandidateSeen>& seen, const plate_render::PlateTruth& truth);
 
 // Area of the intersection over the plate's area.
