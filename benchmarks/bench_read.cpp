@@ -6,9 +6,11 @@
 // 1920x1080 and 640x480 (items per second = frames per second).
 //
 //   bench_read [--ini PATH] [--vehicles N] [--seed S] [--frames F] [benchmark flags]
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,10 +102,15 @@ void BM_ReadGreyFrames(benchmark::State& state) {
   so.frame = size;
   so.frames = g_frames;
   std::vector<plate_render::Sequence> seqs;
-  for (int v = 0; v < 8; ++v) {
-    seqs.push_back(plate_render::RenderSequence(static_cast<uint32_t>(g_seed + 50000 + v),
-                                                static_cast<plate_render::Layout>(v % 4), so));
-    if (wholeFrame) seqs.back().lane = cv::Rect(cv::Point(0, 0), size);
+  try {
+    for (int v = 0; v < 8; ++v) {
+      seqs.push_back(plate_render::RenderSequence(static_cast<uint32_t>(g_seed + 50000 + v),
+                                                  static_cast<plate_render::Layout>(v % 4), so));
+      if (wholeFrame) seqs.back().lane = cv::Rect(cv::Point(0, 0), size);
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
   }
   CZorLpr lpr;
   if (lpr.SetIniFile(g_ini.c_str()) != 1) {
@@ -131,21 +138,52 @@ BENCHMARK(BM_ReadGreyFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A whole number lo..hi written in decimal digits only.
+bool ParseWhole(const char* text, long lo, long hi, int& value) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int Refuse(const std::string& line) {
+  std::fprintf(stderr,
+               "bench_read: %s\n"
+               "usage: bench_read [--ini PATH] [--vehicles N] [--seed S] [--frames F] [benchmark flags]\n",
+               line.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
-    const bool more = i + 1 < argc;
-    if (more && std::strcmp(argv[i], "--ini") == 0) g_ini = argv[++i];
-    else if (more && std::strcmp(argv[i], "--vehicles") == 0) g_vehicles = std::atoi(argv[++i]);
-    else if (more && std::strcmp(argv[i], "--seed") == 0) g_seed = std::atoi(argv[++i]);
-    else if (more && std::strcmp(argv[i], "--frames") == 0) g_frames = std::atoi(argv[++i]);
-    else rest.push_back(argv[i]);
+    const std::string a = argv[i];
+    const bool ours = a == "--ini" || a == "--vehicles" || a == "--seed" || a == "--frames";
+    if (!ours) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc) return Refuse("missing value for " + a);
+    const char* v = argv[++i];
+    if (a == "--ini") g_ini = v;
+    else if (a == "--vehicles" && !ParseWhole(v, 0, 100000, g_vehicles)) return Refuse(std::string("bad vehicle count (0..100000): ") + v);
+    else if (a == "--seed" && !ParseWhole(v, 0, 2000000000, g_seed)) return Refuse(std::string("bad seed (0..2000000000): ") + v);
+    else if (a == "--frames" && !ParseWhole(v, 1, 1000, g_frames)) return Refuse(std::string("bad frame count (1..1000): ") + v);
   }
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
-  if (g_vehicles > 0) AccuracyTable();
+  if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;
+  try {
+    if (g_vehicles > 0) AccuracyTable();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_read: %s\n", e.what());
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   return 0;
 }

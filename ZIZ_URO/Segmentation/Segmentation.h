@@ -86,6 +86,18 @@ class CSegmentation {
 
   int PreprocessSegment();  // normalise .. binarise; always 1
   int ProcessSegment();     // find, read, rules, province, result; 1 when accepted
+  // The opening of TextSegmentation: empties the memo caches, builds the
+  // enhancement table once, cuts the region's rectangle (crop, also written
+  // into the region's scratch rectangle) out of the frame, makes it the
+  // working image and runs PreprocessSegment. origin is the crop's place in
+  // the frame.
+  void PrepareCandidate(unsigned char* gray, int w, int h, TextRawRegion& region, CRect& crop, CPoint& origin);
+  // The two halves of ProcessSegment, which tools that look at the rows
+  // between them call on their own. First the plate text is cleared, the raw
+  // candidates found, grouped into rows and read: 0 when no text was found.
+  int FindAndReadRows(CCharacterObjArr& raw, CCharacterObjGroupArr& rows);
+  // Then the plate rules, the province mark and the result: 1 when accepted.
+  int ApplyRulesAndAssemble(CCharacterObjGroupArr& rows);
   void InitMemory(unsigned char* img, int w, int h);
   // Reallocates the four images at w x h and copies img into m_pGray and m_pGrayCopy.
   void RemakeMemory(unsigned char* img, int w, int h);

@@ -10,36 +10,10 @@ int CSegmentation::TextSegmentation(unsigned char* gray, int w, int h, TextRawRe
   // An empty frame holds no plate.
   if (gray == nullptr || w <= 0 || h <= 0) return 0;
 
-  m_pImageUtility->EmptyDataarrDataAver();
-
-  if (m_ppEnhanceTable == nullptr) {
-    m_ppEnhanceTable = new unsigned char*[256];
-    for (int i = 0; i < 256; i++) m_ppEnhanceTable[i] = new unsigned char[256];
-    CalculateExitValue(m_ppEnhanceTable, 255, 10);
-  }
-
-  CRect crop(0, 0, 0, 0);
-  if (region.m_nTop <= region.m_nBottom && region.m_nLeft <= region.m_nRight)
-    crop = CRect(region.m_nLeft, region.m_nTop, region.m_nRight, region.m_nBottom);
-  region.m_rcScratch = crop;
-
-  int cropW = 0, cropH = 0;
-  unsigned char* cropBuf = nullptr;
-  GetDataInRectOfImage(gray, w, h, crop, cropW, cropH, cropBuf);
-  // Origin of the crop in the frame: the clamped rectangle's corner, or 0
-  // when the rectangle held nothing and the whole frame was taken.
-  CRect clamped = crop;
-  StandarRect(clamped, 0, 0, w, h);
-  const bool wholeFrame = clamped.right - clamped.left <= 0 || clamped.bottom - clamped.top <= 0;
-  const int originX = wholeFrame ? 0 : clamped.left;
-  const int originY = wholeFrame ? 0 : clamped.top;
-
-  InitMemory(cropBuf, cropW, cropH);
-  PreprocessSegment();
-  m_rcPlateSrc = CRect(0, 0, 0, 0);
-  const int accepted = ProcessSegment();
-  delete[] cropBuf;
-  if (accepted == 0) return 0;
+  CRect crop;
+  CPoint origin;
+  PrepareCandidate(gray, w, h, region, crop, origin);
+  if (ProcessSegment() == 0) return 0;
 
   out.SetSize(1);
   SegmentText& seg = out[0];
@@ -49,8 +23,8 @@ int CSegmentation::TextSegmentation(unsigned char* gray, int w, int h, TextRawRe
   std::memcpy(seg.m_szText, m_szPlateText, n);
   seg.m_szText[n] = '\0';
   if (m_rcPlateSrc.right - m_rcPlateSrc.left > 5 && m_rcPlateSrc.bottom - m_rcPlateSrc.top > 5)
-    seg.m_rcPlate = CRect(m_rcPlateSrc.left + originX, m_rcPlateSrc.top + originY, m_rcPlateSrc.right + originX,
-                          m_rcPlateSrc.bottom + originY);
+    seg.m_rcPlate = CRect(m_rcPlateSrc.left + origin.x, m_rcPlateSrc.top + origin.y, m_rcPlateSrc.right + origin.x,
+                          m_rcPlateSrc.bottom + origin.y);
   else
     seg.m_rcPlate = crop;
   seg.m_fConfidence = m_fConfidence;
@@ -82,6 +56,38 @@ int CSegmentation::TextSegmentation(cv::Mat& image, TextRawRegion& region, CArra
   return result;
 }
 
+void CSegmentation::PrepareCandidate(unsigned char* gray, int w, int h, TextRawRegion& region, CRect& crop,
+                                     CPoint& origin) {
+  m_pImageUtility->EmptyDataarrDataAver();
+
+  if (m_ppEnhanceTable == nullptr) {
+    m_ppEnhanceTable = new unsigned char*[256];
+    for (int i = 0; i < 256; i++) m_ppEnhanceTable[i] = new unsigned char[256];
+    CalculateExitValue(m_ppEnhanceTable, 255, 10);
+  }
+
+  crop = CRect(0, 0, 0, 0);
+  if (region.m_nTop <= region.m_nBottom && region.m_nLeft <= region.m_nRight)
+    crop = CRect(region.m_nLeft, region.m_nTop, region.m_nRight, region.m_nBottom);
+  region.m_rcScratch = crop;
+
+  int cropW = 0, cropH = 0;
+  unsigned char* cropBuf = nullptr;
+  GetDataInRectOfImage(gray, w, h, crop, cropW, cropH, cropBuf);
+  // Origin of the crop in the frame: the clamped rectangle's corner, or 0
+  // when the rectangle held nothing and the whole frame was taken.
+  CRect clamped = crop;
+  StandarRect(clamped, 0, 0, w, h);
+  const bool wholeFrame = clamped.right - clamped.left <= 0 || clamped.bottom - clamped.top <= 0;
+  origin = wholeFrame ? CPoint(0, 0) : CPoint(clamped.left, clamped.top);
+
+  // The working images are copies: the crop is not needed after this.
+  InitMemory(cropBuf, cropW, cropH);
+  delete[] cropBuf;
+  PreprocessSegment();
+  m_rcPlateSrc = CRect(0, 0, 0, 0);
+}
+
 int CSegmentation::PreprocessSegment() {
   m_fConfidence = 0.0f;
   m_nCropHeight = m_nBufHeight;
@@ -101,19 +107,25 @@ int CSegmentation::PreprocessSegment() {
 }
 
 int CSegmentation::ProcessSegment() {
-  std::memset(m_szPlateText, 0, sizeof(m_szPlateText));
   CCharacterObjArr raw;
   CCharacterObjGroupArr rows;
   int result = 0;
-  if (FindGroupRaw(m_pBinary, m_nWidth, m_nHeight, raw) != 0) {
-    FindAllChar(raw, m_pBinary, m_nWidth, m_nHeight, rows);
-    RecognizeOCR(rows);
-    if (ApplyPlateRule(rows) != 0) {
-      DetectAndRecognizeProvince(rows, m_pGray, m_nWidth, m_nHeight);
-      result = lpSizePredictor(rows);
-    }
-  }
+  if (FindAndReadRows(raw, rows) != 0) result = ApplyRulesAndAssemble(rows);
   rows.RemoveAll();
   raw.RemoveAll();
   return result;
+}
+
+int CSegmentation::FindAndReadRows(CCharacterObjArr& raw, CCharacterObjGroupArr& rows) {
+  std::memset(m_szPlateText, 0, sizeof(m_szPlateText));
+  if (FindGroupRaw(m_pBinary, m_nWidth, m_nHeight, raw) == 0) return 0;
+  FindAllChar(raw, m_pBinary, m_nWidth, m_nHeight, rows);
+  RecognizeOCR(rows);
+  return 1;
+}
+
+int CSegmentation::ApplyRulesAndAssemble(CCharacterObjGroupArr& rows) {
+  if (ApplyPlateRule(rows) == 0) return 0;
+  DetectAndRecognizeProvince(rows, m_pGray, m_nWidth, m_nHeight);
+  return lpSizePredictor(rows);
 }

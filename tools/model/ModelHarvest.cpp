@@ -120,7 +120,10 @@ struct Options {
   int glyphs = 0;
   bool scenes = true;
   int frames = 6;
-  cv::Size frame = cv::Size(1280, 720);
+  // The lane holds 15 character heights, so the renderer draws the nearest
+  // characters at most a fifteenth of the frame height: 900 rows let them
+  // reach the 60 px of its range.
+  cv::Size frame = cv::Size(1600, 900);
 };
 
 struct Stats {
@@ -199,7 +202,8 @@ int Usage() {
                "Renders one vehicle sequence per seed (layout = seed mod 4), runs the\n"
                "locator and the segmentation with the models the INI names, and writes\n"
                "every labelled character pattern; --glyphs adds N rounds of rendered\n"
-               "glyphs of every class.\n");
+               "glyphs of every class. Frames are 1600x900 unless --size says otherwise\n"
+               "(the nearest characters are at most a fifteenth of the frame height).\n");
   return 2;
 }
 

@@ -34,11 +34,17 @@ trap 'rm -rf "$WORK"' EXIT
 
 # The configuration the harvest reads with: the shipped one, with the models
 # of the previous round (the placeholder, which reads nothing, at first), so
-# that the result depends on the seed alone.
+# that the result depends on the seed alone. It reads with the network the
+# shipped configuration names (its weight file's name among the exported ones).
+SHIPPED_WEIGHT=$(basename "$(sed -n 's/^Weight_OCR_FileName *= *//p' data/zorlpr.ini | tr -d '\r')")
+case "$SHIPPED_WEIGHT" in
+  ocr.cnn|ocr_fc.txt) ;;
+  *) echo "build_model.sh: data/zorlpr.ini names $SHIPPED_WEIGHT, which the builder does not write" >&2; exit 1 ;;
+esac
 ini_with_models() {
   local models=$1 out=$2
   local weight=data/models/placeholder_fc.txt map=data/models/placeholder_map.txt
-  if [ -n "$models" ]; then weight=$models/ocr.cnn; map=$models/ocr_map.txt; fi
+  if [ -n "$models" ]; then weight=$models/$SHIPPED_WEIGHT; map=$models/ocr_map.txt; fi
   sed -e "s#^Weight_OCR_FileName *=.*#Weight_OCR_FileName = $weight#" \
       -e "s#^Map_OCR_FileName *=.*#Map_OCR_FileName = $map#" \
       -e "s#^Weight_OCRprov_FileName *=.*#Weight_OCRprov_FileName =#" \

@@ -1,6 +1,8 @@
 #include "RoadCheck.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -57,11 +59,13 @@ VehicleRun RunVehicle(CZorLpr& lpr, const plate_render::Sequence& seq, int forma
   return run;
 }
 
-bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth) {
+const Report* ReportOf(const VehicleRun& run, const plate_render::PlateTruth& truth) {
   for (const Report& r : run.reports)
-    if (r.utf8 == truth.utf8) return true;
-  return false;
+    if (r.utf8 == truth.utf8) return &r;
+  return nullptr;
 }
+
+bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth) { return ReportOf(run, truth) != nullptr; }
 
 double CoverOfPlate(const cv::Rect& candidate, const cv::Rect& plate) {
   return Area(plate) > 0 ? Area(candidate & plate) / Area(plate) : 0.0;
@@ -72,45 +76,23 @@ struct StageReader::Impl {
   CSegmentation seg;
   std::vector<char> ini;
 
-  // The candidate through the segmentation's stages, as TextSegmentation and
-  // ProcessSegment run them, keeping the rows after the recognition pass.
+  // The candidate through the segmentation's stages, with the driver's own
+  // halves, keeping the rows after the recognition pass.
   CandidateSeen Segment(cv::Mat& work, TextRawRegion& region, const cv::Point& origin) {
     CandidateSeen seen;
     const int w = work.cols, h = work.rows;
     seen.rect = cv::Rect(region.m_nLeft + origin.x, region.m_nTop + origin.y, region.m_nRight - region.m_nLeft,
                          region.m_nBottom - region.m_nTop);
-    seg.m_pImageUtility->EmptyDataarrDataAver();
-    if (seg.m_ppEnhanceTable == nullptr) {
-      seg.m_ppEnhanceTable = new unsigned char*[256];
-      for (int i = 0; i < 256; i++) seg.m_ppEnhanceTable[i] = new unsigned char[256];
-      CalculateExitValue(seg.m_ppEnhanceTable, 255, 10);
-    }
-    CRect crop(0, 0, 0, 0);
-    if (region.m_nTop <= region.m_nBottom && region.m_nLeft <= region.m_nRight)
-      crop = CRect(region.m_nLeft, region.m_nTop, region.m_nRight, region.m_nBottom);
-    int cropW = 0, cropH = 0;
-    unsigned char* cropBuf = nullptr;
-    GetDataInRectOfImage(work.data, w, h, crop, cropW, cropH, cropBuf);
-    CRect clamped = crop;
-    StandarRect(clamped, 0, 0, w, h);
-    const bool whole = clamped.right - clamped.left <= 0 || clamped.bottom - clamped.top <= 0;
-    const int cropX = origin.x + (whole ? 0 : clamped.left);
-    const int cropY = origin.y + (whole ? 0 : clamped.top);
-    seg.InitMemory(cropBuf, cropW, cropH);
-    delete[] cropBuf;
-    seg.PreprocessSegment();
-    seg.m_rcPlateSrc = CRect(0, 0, 0, 0);
-    std::memset(seg.m_szPlateText, 0, sizeof seg.m_szPlateText);
+    CRect crop;
+    CPoint cropAt;
+    seg.PrepareCandidate(work.data, w, h, region, crop, cropAt);
+    const int cropX = origin.x + cropAt.x, cropY = origin.y + cropAt.y;
 
     CCharacterObjArr raw;
     CCharacterObjGroupArr rows;
-    if (seg.FindGroupRaw(seg.m_pBinary, seg.m_nWidth, seg.m_nHeight, raw) != 0) {
-      seg.FindAllChar(raw, seg.m_pBinary, seg.m_nWidth, seg.m_nHeight, rows);
-      seg.RecognizeOCR(rows);
-      // Working coordinates back to frame pixels as the plate rectangle is
-      // mapped: the de-skew ratios, the region cut, the normalisation.
-      const double sx = seg.m_nCropWidth / (seg.m_nWidth * seg.m_dRatioX + seg.m_nRegionCutW);
-      const double sy = seg.m_nCropHeight / (seg.m_nHeight * seg.m_dRatioY + seg.m_nRegionCutH);
+    if (seg.FindAndReadRows(raw, rows) != 0) {
+      seen.sheared = seg.m_bSheared != 0;
+      seen.rotated = seg.m_bRotated != 0;
       seen.rows = rows.m_ArrPtrCharObjArr.GetSize();
       for (int r = 0; r < seen.rows; ++r) {
         CCharacterObjArr& row = rows[r];
@@ -118,11 +100,8 @@ struct StageReader::Impl {
           CCharacterObj& obj = row[i];
           ObjectSeen o;
           o.row = r;
-          const int l = static_cast<int>((obj.m_nLeft * seg.m_dRatioX + seg.m_nRegionX) * sx) + cropX;
-          const int t = static_cast<int>((obj.m_nTop * seg.m_dRatioY + seg.m_nRegionY) * sy) + cropY;
-          const int rr = static_cast<int>(((obj.m_nRight + 1) * seg.m_dRatioX + seg.m_nRegionX) * sx) + cropX;
-          const int b = static_cast<int>(((obj.m_nBottom + 1) * seg.m_dRatioY + seg.m_nRegionY) * sy) + cropY;
-          o.box = cv::Rect(l, t, rr - l, b - t);
+          const cv::Rect box(obj.m_nLeft, obj.m_nTop, obj.m_nRight - obj.m_nLeft + 1, obj.m_nBottom - obj.m_nTop + 1);
+          o.box = WorkingToCrop(seg, box) + cv::Point(cropX, cropY);
           o.text = obj.m_best.m_szText;
           if (obj.m_pContainer != nullptr) {
             o.width = obj.m_nRight - obj.m_nLeft + 1;
@@ -132,9 +111,7 @@ struct StageReader::Impl {
           seen.objects.push_back(std::move(o));
         }
       }
-      if (seg.ApplyPlateRule(rows) != 0) {
-        seg.DetectAndRecognizeProvince(rows, seg.m_pGray, seg.m_nWidth, seg.m_nHeight);
-        seg.lpSizePredictor(rows);
+      if (seg.ApplyRulesAndAssemble(rows) != 0) {
         seen.accepted = true;
         seen.finalObjects = 0;
         for (int r = 0; r < rows.m_ArrPtrCharObjArr.GetSize(); ++r) seen.finalObjects += rows[r].GetSize();
@@ -178,6 +155,54 @@ std::vector<CandidateSeen> StageReader::Trace(const cv::Mat& grey, const cv::Rec
   return out;
 }
 
+// The de-skew is undone exactly, corner by corner: first
+// the shear (row y was read from n(y) columns further right), then the
+// rotation (output pixel u, v was read at the rotated point of u + L, v + T,
+// with L, T the corner of the rotated plate), as the two primitives sample.
+// Then the region cut and the normalisation's resampling, with the scales of
+// the plate rectangle's mapping.
+cv::Rect WorkingToCrop(const CSegmentation& seg, const cv::Rect& box) {
+  double xs[4] = {double(box.x), double(box.br().x), double(box.x), double(box.br().x)};
+  double ys[4] = {double(box.y), double(box.y), double(box.br().y), double(box.br().y)};
+  if (seg.m_bSheared) {
+    // The shear's slope and its 9-bit factor from the angle it reported.
+    const float slope = static_cast<float>(std::tan(seg.m_fAngleShear * 3.14 / 180.0));
+    const int k = static_cast<int>(slope * 512);
+    const int h = seg.m_nHeight;  // the shear keeps the height
+    for (int q = 0; q < 4; ++q) xs[q] += (k >= 0 ? k * (h - ys[q]) : -k * ys[q]) / 512.0;
+  }
+  if (seg.m_bRotated) {
+    // The rotation's slope from its reported angle (slope x 180 / 3.14); the
+    // plate it rotated was the whole image before the de-skew.
+    const float slope = static_cast<float>(seg.m_fAngleRotate * 3.14 / 180.0);
+    const float theta = static_cast<float>(std::atan(static_cast<double>(slope)));
+    const float c = static_cast<float>(std::cos(static_cast<double>(theta)));
+    const float s = static_cast<float>(std::sin(static_cast<double>(theta)));
+    const int w0 = static_cast<int>(std::lround(seg.m_dRatioX * seg.m_nWidth));
+    const int h0 = static_cast<int>(std::lround(seg.m_dRatioY * seg.m_nHeight));
+    const int wOut = static_cast<int>(std::fabs(static_cast<double>(w0 * c)) + std::fabs(static_cast<double>(h0 * s)) + 0.5);
+    const int hOut = static_cast<int>(std::fabs(static_cast<double>(w0 * s)) + std::fabs(static_cast<double>(h0 * c)) + 0.5);
+    const int cx = w0 / 2, cy = h0 / 2;
+    const int L = static_cast<int>(cx * c + cy * s) - wOut / 2;
+    const int T = static_cast<int>(cy * c - cx * s) - hOut / 2;
+    const double c9 = static_cast<int>(c * 512) / 512.0, s9 = static_cast<int>(s * 512) / 512.0;
+    for (int q = 0; q < 4; ++q) {
+      const double u = xs[q] + L, v = ys[q] + T;
+      xs[q] = u * c9 - v * s9;
+      ys[q] = u * s9 + v * c9;
+    }
+  }
+  const double left = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
+  const double right = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
+  const double top = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
+  const double bottom = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
+  const double sx = seg.m_nCropWidth / (seg.m_nWidth * seg.m_dRatioX + seg.m_nRegionCutW);
+  const double sy = seg.m_nCropHeight / (seg.m_nHeight * seg.m_dRatioY + seg.m_nRegionCutH);
+  const int l = static_cast<int>((left + seg.m_nRegionX) * sx), r = static_cast<int>((right + seg.m_nRegionX) * sx);
+  const int t = static_cast<int>((top + seg.m_nRegionY) * sy), b = static_cast<int>((bottom + seg.m_nRegionY) * sy);
+  return cv::Rect(l, t, r - l, b - t);
+}
+
 bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth) {
   if (c.accepted) return c.finalObjects == static_cast<int>(truth.chars.size());
   // The province word is searched for after the recognition pass, so objects
@@ -198,17 +223,24 @@ bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth) {
 }
 
 std::string LostAt(const std::vector<CandidateSeen>& seen, const plate_render::PlateTruth& truth) {
-  bool covered = false, counted = false, countedAccepted = false;
+  // The plate's text without its province word, when it has one.
+  std::string withoutWord;
+  for (const plate_render::CharTruth& t : truth.chars)
+    if (!plate_render::IsProvinceCode(t.code)) withoutWord += t.code;
+  if (withoutWord == truth.codes) withoutWord.clear();
+  bool covered = false, counted = false, countedAccepted = false, wordMissed = false;
   for (const CandidateSeen& c : seen) {
     if (c.accepted && c.text == truth.codes) return std::string();
     if (CoverOfPlate(c.rect, truth.plate) < 0.8) continue;
     covered = true;
+    if (c.accepted && !withoutWord.empty() && c.text == withoutWord) wordMissed = true;
     if (CountRight(c, truth)) {
       counted = true;
       if (c.accepted) countedAccepted = true;
     }
   }
   if (!covered) return "locator";
+  if (wordMissed) return "province";
   if (!counted) return "finder";
   if (!countedAccepted) return "rules";
   return "reader";

@@ -19,6 +19,8 @@
 #include "PlateRender.h"
 #include "ZorLpr.h"
 
+class CSegmentation;
+
 namespace roadcheck {
 
 // ---- vehicle level ----
@@ -40,13 +42,15 @@ struct VehicleRun {
 // reported. The tracker's state carries over between calls, as on a camera.
 VehicleRun RunVehicle(CZorLpr& lpr, const plate_render::Sequence& seq, int format, int flushFrames = 12);
 
+// The first report that carries the truth's text, or null.
+const Report* ReportOf(const VehicleRun& run, const plate_render::PlateTruth& truth);
 // True when one of the reports carries the truth's text.
 bool ReadRight(const VehicleRun& run, const plate_render::PlateTruth& truth);
 
 // ---- stage level ----
 
 struct ObjectSeen {
-  cv::Rect box;                         // frame pixels
+  cv::Rect box;                         // frame pixels, the de-skew undone
   int row = 0;                          // row index among the candidate's rows
   int width = 0, height = 0;            // container size
   std::vector<unsigned char> container; // 0/1, ink 1, as the recognizer read it
@@ -56,6 +60,7 @@ struct ObjectSeen {
 struct CandidateSeen {
   cv::Rect rect;                    // locator's candidate, frame pixels
   int rows = 0;                     // character rows found
+  bool sheared = false, rotated = false;  // the segmentation's de-skew, undone in the boxes
   std::vector<ObjectSeen> objects;  // after the recognition pass, in row order
   bool accepted = false;            // the plate rules accepted the rows
   int finalObjects = -1;            // objects of the accepted rows (province mark included)
@@ -77,6 +82,11 @@ class StageReader {
   std::unique_ptr<Impl> m_impl;
 };
 
+// A box of the segmentation's working image (after the de-skew) in the
+// pixels of the crop the segmentation was handed, from the de-skew, region
+// cut and resampling the segmentation recorded for its last candidate.
+cv::Rect WorkingToCrop(const CSegmentation& seg, const cv::Rect& box);
+
 // True when the candidate's objects are the plate's characters in number:
 // those of the accepted rows, or for rows the rules refused those of the
 // recognition pass (the province word, searched for later, left out on both
@@ -84,10 +94,12 @@ class StageReader {
 bool CountRight(const CandidateSeen& c, const plate_render::PlateTruth& truth);
 
 // The stage that lost a frame's plate, for messages: "locator" (no candidate
-// covers the plate), "finder" (a covering candidate's object count differs
-// from the plate's characters), "rules" (the count is right but the rules
-// rejected the rows), "reader" (the count is right, the text read wrong) or
-// "" when read right.
+// covers the plate), "province" (a covering candidate was accepted with the
+// plate's text but for its province word, which the mark search did not
+// find), "finder" (a covering candidate's object count differs from the
+// plate's characters), "rules" (the count is right but the rules rejected the
+// rows), "reader" (the count is right, the text read wrong) or "" when read
+// right.
 std::string LostAt(const std::vector<CandidateSeen>& seen, const plate_render::PlateTruth& truth);
 
 // Area of the intersection over the plate's area.
