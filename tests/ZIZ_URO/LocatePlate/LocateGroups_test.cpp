@@ -21,12 +21,13 @@ RegionObj Region(int left, int top, int w, int h, int count = 0) {
   return r;
 }
 
-// A locator with the reader's defaults and the given candidate regions.
+// A locator configured from the given "RawDetect" lines (the reader's
+// defaults for the others) with the given candidate regions.
 struct Locator {
   CLocatePlate lp;
-  explicit Locator(const std::vector<RegionObj>& regions) {
-    char text[] = "";
-    lp.ReadIniFile(text, 0);
+  explicit Locator(const std::vector<RegionObj>& regions, const std::string& keys = "") {
+    std::string text = "[RawDetect]\n" + keys + "\n";
+    lp.ReadIniFile(&text[0], 0);
     SetCandidates(regions);
   }
   void SetCandidates(const std::vector<RegionObj>& regions) {
@@ -168,6 +169,37 @@ TEST(FindAllCandidateGroup, FirstPassTopEdgeAllowance) {
       const bool joined = offset <= c.allowance;
       EXPECT_EQ(lines[0].m_arrID.GetSize(), c.k + (joined ? 2 : 1));
     }
+  }
+}
+
+TEST(FindAllCandidateGroup, ConfiguredToleranceAndGapFactor) {
+  // Three regions 10 x 20, 2 apart (box right 34), and a fourth one: shifted
+  // down by `offset` (3 wide, so unlike the last: allowance 2 + T x 20 with
+  // T = (razn_ca + 0.2 + 0.3) / 2), or level at `gap` columns from the box
+  // (the line ends beyond 2 x 3 x zazo_nhos x 20, or the reach of 90).
+  const struct {
+    const char* keys;
+    int offset, gap;
+    bool joined;
+  } cases[] = {
+      {"", 9, 2, true},
+      {"", 10, 2, false},
+      {"razn_ca = 100", 17, 2, true},
+      {"razn_ca = 100", 18, 2, false},
+      {"", 0, 61, true},
+      {"zazo_nhos = 50", 0, 60, true},
+      {"zazo_nhos = 50", 0, 61, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.keys + "' offset " + std::to_string(c.offset) + " gap " +
+                 std::to_string(c.gap));
+    std::vector<RegionObj> regions = Row(3, 0, 0, 10, 20, 12);
+    regions.push_back(Region(34 + c.gap, c.offset, c.offset ? 3 : 10, 20));
+    Locator t(regions, c.keys);
+    WordImgArr lines;
+    ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(lines[0].m_arrID.GetSize(), c.joined ? 4 : 3);
   }
 }
 
