@@ -2,6 +2,8 @@
 // re-search of a row for characters it lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "RepairTestUtil.h"
@@ -265,6 +267,60 @@ TEST_F(BreakAgainTest, LeftSearchNeedsRoomForAGapAndACharacterHeight) {
     ASSERT_LT(0.5f * (10 + H), 16.0f);
     EXPECT_EQ(first == 16 ? 6 : 5, seg.GetCharByBreakagain(row)) << first;
     EXPECT_EQ(first == 16 ? 3 : first, row[0].m_nLeft) << first;
+  }
+}
+
+TEST_F(BreakAgainTest, SearchWindowsReachJustAboveAndBelowTheRow) {
+  // Five characters 10 x 20 with tops at `top`, gaps of 6 but one of 22.
+  // Lost characters taller than the row: left of the row from 2 rows above
+  // the mean top, right of it from 3 rows above the last top (never above
+  // row 1: the image's edge rows are no ink for the grower); in the gap one
+  // moved by (dTop, dBottom), whose offset from its neighbours must stay
+  // below 0.3 x H = 6. The gap's window runs from 3 rows above the row to 2
+  // rows below it.
+  const struct {
+    int top;
+    int gapTop, gapBottom;
+    bool gapKept;
+  } cases[] = {
+      {10, -3, -2, true},   // offset 5
+      {10, -3, -3, false},  // offset 6
+      {10, 0, 2, true},     // down to the window's last row
+      {3, 0, 0, true},      // left window from row 1, right one from row 0
+      {2, 0, 0, true},
+      {1, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + ": gap " + std::to_string(c.gapTop) + "/" + std::to_string(c.gapBottom));
+    Blank(200, 50);
+    std::vector<CRect> boxes;
+    int x = 30;
+    for (int i = 0; i < 5; i++) {
+      boxes.emplace_back(x, c.top, x + 9, c.top + 19);
+      Ink(x, c.top, x + 9, c.top + 19);
+      x += i == 1 ? 31 : 15;
+    }
+    auto ring = [&](int left, int top, int bottom) {
+      Ink(left, top, left + 9, bottom);
+      bin.FillRect(left + 2, top + 2, left + 7, bottom - 2, 255);
+      grey.FillRect(left + 2, top + 2, left + 7, bottom - 2, 200);
+    };
+    const int leftL = 14, gapL = boxes[1].right + 7, rightL = boxes[4].right + 7;
+    ring(leftL, c.top - 2, c.top + 19);
+    ring(gapL, c.top + c.gapTop, c.top + 19 + c.gapBottom);
+    ring(rightL, c.top - 3, c.top + 19);
+    Load();
+    seg.m_nPlateLeft = 0;
+    seg.m_nPlateRight = 200;
+    CCharacterObjArr row;
+    segtest::MakeRow(row, boxes);
+    ASSERT_EQ(6, util->Krio_DisTanceArRect(row));
+
+    ASSERT_EQ(c.gapKept ? 8 : 7, seg.GetCharByBreakagain(row));
+    EXPECT_EQ((std::vector<int>{leftL, std::max(c.top - 2, 1), leftL + 9, c.top + 19}), Box(row[0]));
+    if (c.gapKept)
+      EXPECT_EQ((std::vector<int>{gapL, c.top + c.gapTop, gapL + 9, c.top + 19 + c.gapBottom}), Box(row[3]));
+    EXPECT_EQ((std::vector<int>{rightL, std::max(c.top - 3, 1), rightL + 9, c.top + 19}), Box(row[row.GetSize() - 1]));
   }
 }
 
