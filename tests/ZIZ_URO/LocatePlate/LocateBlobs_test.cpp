@@ -1,6 +1,7 @@
 // Blob collection and the statistics filters of the locator.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct BlobCase {
   int limitAbove;  // percent
   bool kept;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const BlobCase& c, std::ostream* os) { *os << c.name; }
 
 class FindAllCharsFilter : public ::testing::TestWithParam<BlobCase> {};
 
@@ -120,6 +123,8 @@ struct MarkCase {
   RegionObj region;
   int mark;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseStatisticRating : public ::testing::TestWithParam<MarkCase> {};
 
@@ -148,6 +153,8 @@ struct CutCase {
   int perfect, medium, low;
   int kept;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseStatisticCut : public ::testing::TestWithParam<CutCase> {};
 

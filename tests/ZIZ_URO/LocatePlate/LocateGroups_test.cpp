@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,8 @@ struct PairCase {
   RegionObj a, b;
   bool same, sameH;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoRegionTests : public ::testing::TestWithParam<PairCase> {};
 
