@@ -488,6 +488,26 @@ TEST(GetNumRegionInRect, SingleSamplesCountOnlyWhenMany) {
   EXPECT_EQ(lp.GetNumRegionInRect_RI_New(CRect(200, 0, 300, 10), 5), 0);
 }
 
+TEST(GetNumRegionInRect, RegionsTouchingAnEdgeAreIn) {
+  // The rectangle 10..50 x 10..30 against a 5 x 5 region on each side: one
+  // that reaches the edge row or column counts, one a pixel short does not.
+  const struct {
+    int left, top;
+    int count;
+  } cases[] = {
+      {5, 15, 1},  {4, 15, 0},   // right edge on column 10
+      {50, 15, 1}, {51, 15, 0},  // left edge on column 50
+      {20, 5, 1},  {20, 4, 0},   // bottom on row 10
+      {20, 30, 1}, {20, 31, 0},  // top on row 30
+  };
+  for (const auto& c : cases) {
+    CLocatePlate lp;
+    lp.m_arrRawRegions.SetSize(1);
+    lp.m_arrRawRegions[0] = Region(c.left, c.top, 5, 5, 9);
+    EXPECT_EQ(lp.GetNumRegionInRect_RI_New(CRect(10, 10, 50, 30), 4), c.count) << c.left << "," << c.top;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Member errors and line fit
 
@@ -628,6 +648,7 @@ TEST(ExpentForSegment, FlatLongGroupsAndSmallCharacters) {
   flat.Run();
   EXPECT_EQ(flat.g.m_nLeft, 300 - 54);
   EXPECT_EQ(flat.g.m_nTop, 100 - 18);
+  EXPECT_EQ(flat.g.m_nBottom, 130 + 18);
   // Eight or more members: side factor 2; character height 2 gives c = 12.
   ExpandFixture tiny(8, 300, 100, 360, 130, 2.0f);
   tiny.Run();

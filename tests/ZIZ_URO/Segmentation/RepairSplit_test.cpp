@@ -209,11 +209,21 @@ TEST_F(SplitTest, WithoutImagesTheRowIsOnlySorted) {
 
 class BreakAgainTest : public SplitTest {
  protected:
-  // A hollow 10 x 20 character (ink share 0.52), as the row lost it.
-  void Ring(int left, int top) {
-    Ink(left, top, left + 9, top + 19);
-    bin.FillRect(left + 2, top + 2, left + 7, top + 17, 255);
-    grey.FillRect(left + 2, top + 2, left + 7, top + 17, 200);
+  // A hollow character 10 wide (20 high: ink share 0.52), as the row lost it.
+  void Ring(int left, int top, int bottom = -1) {
+    if (bottom < 0) bottom = top + 19;
+    Ink(left, top, left + 9, bottom);
+    bin.FillRect(left + 2, top + 2, left + 7, bottom - 2, 255);
+    grey.FillRect(left + 2, top + 2, left + 7, bottom - 2, 200);
+  }
+  // Loads the plate and searches the row of the given boxes again.
+  int Search(CCharacterObjArr& row, const std::vector<CRect>& boxes) {
+    Load();
+    seg.m_nPlateLeft = 0;
+    seg.m_nPlateRight = 200;
+    segtest::MakeRow(row, boxes);
+    EXPECT_EQ(6, util->Krio_DisTanceArRect(row));
+    return seg.GetCharByBreakagain(row);
   }
 };
 
@@ -230,14 +240,8 @@ TEST_F(BreakAgainTest, LostCharactersInAWideGapAndRightOfTheRowAreAdded) {
   }
   Ring(boxes[2].right + 6, 10);
   Ring(boxes[5].right + 7, 10);
-  Load();
-  seg.m_nPlateLeft = 0;
-  seg.m_nPlateRight = 200;
   CCharacterObjArr row;
-  segtest::MakeRow(row, boxes);
-  ASSERT_EQ(6, util->Krio_DisTanceArRect(row));
-
-  EXPECT_EQ(8, seg.GetCharByBreakagain(row));
+  EXPECT_EQ(8, Search(row, boxes));
   const int gapLeft = boxes[2].right + 6, rightLeft = boxes[5].right + 7;
   EXPECT_EQ((std::vector<int>{gapLeft, 10, gapLeft + 9, 29}), Box(row[3]));
   EXPECT_EQ((std::vector<int>{rightLeft, 10, rightLeft + 9, 29}), Box(row[7]));
@@ -300,23 +304,12 @@ TEST_F(BreakAgainTest, SearchWindowsReachJustAboveAndBelowTheRow) {
       Ink(x, c.top, x + 9, c.top + 19);
       x += i == 1 ? 31 : 15;
     }
-    auto ring = [&](int left, int top, int bottom) {
-      Ink(left, top, left + 9, bottom);
-      bin.FillRect(left + 2, top + 2, left + 7, bottom - 2, 255);
-      grey.FillRect(left + 2, top + 2, left + 7, bottom - 2, 200);
-    };
     const int leftL = 14, gapL = boxes[1].right + 7, rightL = boxes[4].right + 7;
-    ring(leftL, c.top - 2, c.top + 19);
-    ring(gapL, c.top + c.gapTop, c.top + 19 + c.gapBottom);
-    ring(rightL, c.top - 3, c.top + 19);
-    Load();
-    seg.m_nPlateLeft = 0;
-    seg.m_nPlateRight = 200;
+    Ring(leftL, c.top - 2, c.top + 19);
+    Ring(gapL, c.top + c.gapTop, c.top + 19 + c.gapBottom);
+    Ring(rightL, c.top - 3, c.top + 19);
     CCharacterObjArr row;
-    segtest::MakeRow(row, boxes);
-    ASSERT_EQ(6, util->Krio_DisTanceArRect(row));
-
-    ASSERT_EQ(c.gapKept ? 8 : 7, seg.GetCharByBreakagain(row));
+    ASSERT_EQ(c.gapKept ? 8 : 7, Search(row, boxes));
     EXPECT_EQ((std::vector<int>{leftL, std::max(c.top - 2, 1), leftL + 9, c.top + 19}), Box(row[0]));
     if (c.gapKept)
       EXPECT_EQ((std::vector<int>{gapL, c.top + c.gapTop, gapL + 9, c.top + 19 + c.gapBottom}), Box(row[3]));
