@@ -687,4 +687,17 @@ TEST(SmartExpandForCut, BandsAlikeOrEmpty) {
   EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), 1);
 }
 
+TEST(SmartExpandForCut, BandsReachHalfTheSizeAboveAndBelow) {
+  // Box rows 40..60, size 20: every second row from 30 up to 68 is scanned.
+  // Strokes on one row only: inside a band they make the bands unlike.
+  for (int row : {28, 30, 68, 70}) {
+    CLocatePlate lp;
+    const int w = 100, h = 100;
+    std::vector<unsigned char> mono(w * h, 255);
+    for (int x = 0; x < w; x += 8) mono[row * w + x] = 0;
+    CRect box(0, 40, 80, 60);
+    EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), row == 30 || row == 68 ? 1 : 0) << row;
+  }
+}
+
 }  // namespace
