@@ -27,8 +27,22 @@ def put(target, name, data):
 
 
 INI = read("zorlpr.ini")
+# The seeds carry the small placeholder model (the trained one is too large
+# for a seed) under the names the configuration gives its models.
 FC = read("models/placeholder_fc.txt")
 MAP = read("models/placeholder_map.txt")
+
+
+def set_key(ini, key, value):
+    """The INI text with the value of every `key = ...` line replaced."""
+    lines = ini.split(b"\n")
+    hits = 0
+    for i, line in enumerate(lines):
+        if line.split(b"=")[0].strip() == key:
+            lines[i] = key + b" = " + value
+            hits += 1
+    assert hits == 1, key
+    return b"\n".join(lines)
 
 
 def tiny_cnn_text(width=16, height=16):
@@ -76,8 +90,7 @@ def fc_binary(text):
 
 
 def with_models(ini, weight, wmap, extra=b""):
-    text = ini.replace(b"data/models/placeholder_fc.txt", weight).replace(b"data/models/placeholder_map.txt", wmap)
-    return text + extra
+    return set_key(set_key(ini, b"Weight_OCR_FileName", weight), b"Map_OCR_FileName", wmap) + extra
 
 
 def ini_seeds():
@@ -90,13 +103,12 @@ def config_seeds():
     fc = b"\n%%file fc.txt\n" + FC + b"\n%%file map.txt\n" + MAP
     put("config", "fc.bin", with_models(INI, b"fc.txt", b"map.txt") + fc)
     cnn = b"\n%%file tiny.cnn\n" + tiny_cnn_text() + b"\n%%file cmap.txt\nC\nK\n"
-    prov = INI.replace(b"Weight_OCRprov_FileName =", b"Weight_OCRprov_FileName = tiny.cnn")
-    prov = prov.replace(b"Map_OCRprov_FileName =", b"Map_OCRprov_FileName = cmap.txt")
+    prov = set_key(set_key(INI, b"Weight_OCRprov_FileName", b"tiny.cnn"), b"Map_OCRprov_FileName", b"cmap.txt")
     put("config", "fc_and_cnn.bin", with_models(prov, b"fc.txt", b"map.txt") + fc + cnn)
-    lists = INI.replace(b"Weight_OCR_FileName = data/models/placeholder_fc.txt",
-                        b"Weight_OCR0_FileName = fc.txt\nWeight_OCR1_FileName = tiny.cnn")
-    lists = lists.replace(b"Map_OCR_FileName = data/models/placeholder_map.txt",
-                          b"Map_OCR0_FileName = map.txt\nMap_OCR1_FileName = cmap.txt")
+    lists = set_key(INI, b"Weight_OCR_FileName", b"fc.txt\nWeight_OCR1_FileName = tiny.cnn")
+    lists = lists.replace(b"Weight_OCR_FileName = fc.txt", b"Weight_OCR0_FileName = fc.txt")
+    lists = set_key(lists, b"Map_OCR_FileName", b"map.txt\nMap_OCR1_FileName = cmap.txt")
+    lists = lists.replace(b"Map_OCR_FileName = map.txt", b"Map_OCR0_FileName = map.txt")
     put("config", "list_form.bin", lists + fc + cnn)
 
 

@@ -21,9 +21,11 @@ run_one() {
   esac
   # The outer time-out bounds the run even if the fuzzer's own limit fails
   # (ten seconds over: one input may take up to -timeout before it is a finding).
+  # Only the targets' standard output is closed (the library's lines); their
+  # standard error keeps a target's own failure line for the log.
   timeout --kill-after=5 $((seconds + 10)) "$build/fuzz/fuzz_$t" "$corpus" "$src/corpus/$t" \
     -max_total_time="$seconds" -timeout=8 -rss_limit_mb=2048 -max_len=$max_len \
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$art/" >"$log" 2>&1
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$art/" >"$log" 2>&1
   local rc=$?
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -53,8 +53,16 @@ Outcome RunHost(const std::vector<std::string>& args) {
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   o.out = Slurp(outPath);
   o.err = Slurp(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
   return o;
 }
+
+// A file removed when the test case leaves its scope, also on a failed assertion.
+struct TempFile {
+  std::string path;
+  ~TempFile() { std::remove(path.c_str()); }
+};
 
 class LprHostTest : public ::testing::Test {
  protected:
@@ -127,7 +135,8 @@ std::string WritePicture(int width, int height) {
 
 TEST_F(LprHostTest, OddPictureSizesLoseTheirLastColumnAndRowInTheSubsampledLayouts) {
   const char* names[8] = {"", "I420", "YV12", "NV12", "NV21", "UYVY", "BGR", "GREY"};
-  const std::string odd = WritePicture(321, 241);
+  const TempFile oddFile{WritePicture(321, 241)};
+  const std::string& odd = oddFile.path;
   for (int format = 1; format <= 7; ++format) {
     SCOPED_TRACE(names[format]);
     const Outcome o = RunHost({"--ini", "data/zorlpr.ini", "--format", std::to_string(format), odd});
@@ -139,10 +148,10 @@ TEST_F(LprHostTest, OddPictureSizesLoseTheirLastColumnAndRowInTheSubsampledLayou
         << o.out;
     EXPECT_NE(o.out.find("frames processed: 1\n"), std::string::npos) << o.out;
   }
-  std::remove(odd.c_str());
 
   // A single pixel: nothing is left in the subsampled layouts.
-  const std::string one = WritePicture(1, 1);
+  const TempFile oneFile{WritePicture(1, 1)};
+  const std::string& one = oneFile.path;
   for (int format = 1; format <= 7; ++format) {
     SCOPED_TRACE(names[format]);
     const Outcome o = RunHost({"--ini", "data/zorlpr.ini", "--format", std::to_string(format), one});
@@ -154,7 +163,6 @@ TEST_F(LprHostTest, OddPictureSizesLoseTheirLastColumnAndRowInTheSubsampledLayou
       EXPECT_NE(o.out.find(std::string("frame 0 ") + names[format] + " 1x1: "), std::string::npos) << o.out;
     }
   }
-  std::remove(one.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <limits>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ struct SolveCase {
   std::vector<int> assignment;
   double total;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const SolveCase& c, std::ostream* os) { *os << c.name; }
 
 class AssignmentSolve : public ::testing::TestWithParam<SolveCase> {};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,8 @@ struct DecomposeCase {
   const char* usage;
   const char* serial;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const DecomposeCase& c, std::ostream* os) { *os << "'" << c.text << "'"; }
 
 class TrackerPipelineDecompose : public ::testing::TestWithParam<DecomposeCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,8 @@ struct OlderSplitCase {
   const char* voted;  // text of two sightings reported as leaving
   int wellFormed;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const OlderSplitCase& c, std::ostream* os) { *os << "'" << c.prefix << "'"; }
 
 class TrackerOlderSplit : public ::testing::TestWithParam<OlderSplitCase> {};
 

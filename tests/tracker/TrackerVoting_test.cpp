@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct SplitCase {
   const char* voted;  // report text of two identical sightings
   int wellFormed;     // well-formed sightings among the two
 };
+// Failures name the case, not its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << "'" << c.prefix << "'"; }
 
 class TrackerTextSplit : public ::testing::TestWithParam<SplitCase> {};
 
@@ -70,6 +73,8 @@ struct VoteCase {
   int count;
   int wellFormed;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const VoteCase& c, std::ostream* os) { *os << c.name; }
 
 class TrackerVote : public ::testing::TestWithParam<VoteCase> {};
 

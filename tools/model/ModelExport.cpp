@@ -84,6 +84,19 @@ int main(int argc, char** argv) {
   const std::string cnnText = to + "/" + name + ".cnn";
   const std::string mapText = to + "/" + name + "_map.txt";
 
+  // Without held-back patterns nothing would prove the export: refuse
+  // before anything is written.
+  std::vector<HeldOut> held;
+  if (!ReadHeldOut(from + "/heldout.bin", held)) {
+    std::fprintf(stderr, "model_export: cannot read %s/heldout.bin\n", from.c_str());
+    return 1;
+  }
+  if (held.empty()) {
+    std::fprintf(stderr, "model_export: %s/heldout.bin holds no held-back patterns: nothing to prove the export on\n",
+                 from.c_str());
+    return 1;
+  }
+
   CNeuralNetwork fc;
   if (!fc.LoadWeightsBinary((from + "/fc.bin").c_str(), labels.c_str()) ||
       !fc.SaveWeightsText(fcText.c_str(), mapText.c_str())) {
@@ -103,11 +116,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<HeldOut> held;
-  if (!ReadHeldOut(from + "/heldout.bin", held)) {
-    std::fprintf(stderr, "model_export: cannot read %s/heldout.bin\n", from.c_str());
-    return 1;
-  }
   CCharRecog recog;
   std::vector<char> fcPath(fcText.begin(), fcText.end()), cnnPath(cnnText.begin(), cnnText.end()),
       mapPath(mapText.begin(), mapText.end());

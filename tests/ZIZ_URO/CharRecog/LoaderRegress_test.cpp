@@ -1,10 +1,13 @@
 // Model files are named by the configuration, which is outside input: paths
 // that name a folder or a FIFO, headers that announce what the file cannot
 // hold, negative counts, and file names too long for their buffer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,4 +218,96 @@ TEST(LoaderLabels, ATokenHoldingANulByteIsRefused) {
   EXPECT_EQ(1, cnn.LoadWeights(cw.c_str(), good.c_str()));
   EXPECT_EQ(0, cnn.LoadWeights(cw.c_str(), nul.c_str()));
   EXPECT_EQ(0, cnn.m_bLoaded);
+}
+
+TEST(LoaderPaths, ModelsLoadOnDescriptorZero) {
+  // A host that closed its standard input: the first file opened gets
+  // descriptor 0, and every loader must still read its model.
+  TempDir dir;
+  const std::string w = WriteBiasNetwork(dir, "n", 100, 0), m = dir.File("n_map.txt");
+  const std::string wb = dir.File("n.bin"), mb = dir.File("n_map.bin");
+  {
+    CNeuralNetwork net;
+    ASSERT_EQ(1, net.LoadWeights(w.c_str(), m.c_str()));
+    ASSERT_EQ(1, net.SaveWeightsBinary(wb.c_str(), mb.c_str()));
+  }
+  const std::string cw = dir.Write("c.cnn", TinyConvoText()), cm = dir.Write("c_map.txt", "C\nK\n");
+  std::string ini = "[CharRecog]\nWeight_OCR_FileName = " + cw + "\nMap_OCR_FileName = " + cm + "\n";
+
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  struct Load {
+    const char* name;
+    std::function<int()> run;
+  };
+  const Load loads[] = {
+      {"fc text", [&] { CNeuralNetwork n; return n.LoadWeights(w.c_str(), m.c_str()); }},
+      {"fc binary", [&] { CNeuralNetwork n; return n.LoadWeightsBinary(wb.c_str(), mb.c_str()); }},
+      {"cnn text", [&] { CConvoNetwork n; return n.LoadWeights(cw.c_str(), cm.c_str()); }},
+      {"configuration", [&] { CCharRecog r; return r.ReadIniFile(&ini[0], 0); }},
+  };
+  for (const Load& l : loads) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(0, close(0));
+    EXPECT_EQ(1, l.run());
+    // Descriptor 0 is free again: the loader closed what it opened.
+    const int probe = open("/dev/null", O_RDONLY);
+    EXPECT_EQ(0, probe);
+    if (probe > 0) close(probe);
+  }
+  ASSERT_EQ(0, dup2(saved, 0));
+  close(saved);
+}
+
+namespace {
+
+// A convolutional blob over 16 x 16 inputs whose only large layer is the
+// output matrix fc1Cols x classes: 1 x 1 kernels of one channel, fc1 16 x fc1Cols.
+std::string ConvoBlobWithOutputLayer(int fc1Cols, int classes) {
+  std::string s;
+  auto put = [&s](int32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF));
+  };
+  auto zeros = [&s](long long n) { s.append(static_cast<size_t>(n) * 4, '\0'); };
+  put(16), put(16);
+  put(1), put(1), put(1), put(1), zeros(1);  // conv1
+  put(1), zeros(1);
+  put(1), put(1), put(1), put(1), zeros(1);  // conv2
+  put(1), zeros(1);
+  put(16), put(fc1Cols), zeros(16LL * fc1Cols);
+  put(fc1Cols), zeros(fc1Cols);
+  put(fc1Cols), put(classes), zeros(static_cast<long long>(fc1Cols) * classes);
+  put(classes), zeros(classes);
+  return s;
+}
+
+}  // namespace
+
+TEST(LoaderLimits, LayerAtTheElementAndDimensionLimits) {
+  // At most 1 << 24 values in one layer and 65536 in one dimension.
+  const struct {
+    const char* name;
+    int fc1Cols, classes;
+    int loaded;
+  } cases[] = {
+      {"1 << 24 values", 256, 65536, 1},
+      {"one value more: 257 x 65281", 257, 65281, 0},
+      {"65536 classes", 1, 65536, 1},
+      {"65537 classes", 1, 65537, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string labels;
+    for (int i = 0; i < c.classes; ++i) labels += "A\n";
+    CConvoNetwork net;
+    {
+      const std::string blob = ConvoBlobWithOutputLayer(c.fc1Cols, c.classes);
+      EXPECT_EQ(c.loaded, net.LoadWeightsBinary(blob.data(), blob.size(), labels.c_str()));
+    }
+    EXPECT_EQ(c.loaded, net.m_bLoaded);
+    if (c.loaded) {
+      EXPECT_EQ(c.fc1Cols, net.m_nFc2Rows);
+      EXPECT_EQ(c.classes, net.m_nFc2Cols);
+    }
+  }
 }

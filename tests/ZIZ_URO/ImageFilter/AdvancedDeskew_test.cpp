@@ -139,6 +139,8 @@ TEST(DeskewShear, NegativeSlopeShiftsWithAnArithmeticShift)
     // k = -179, (-179 * 40) >> 9 = -14: shift 14, not 13.
     Image src = Diagonal(100, 40);
     Shear crop, widen;
+    crop.first = CRect(0, 0, 100, 40);
+    crop.second = CRect(10, 0, 50, 40);
     ASSERT_TRUE(crop.Run(src, -0.35f, 1, 20, 0, 0, 20));
     ASSERT_TRUE(widen.Run(src, -0.35f, 1, 20, 0, 1, 20));
     EXPECT_EQ(crop.wOut, 86);
@@ -148,6 +150,12 @@ TEST(DeskewShear, NegativeSlopeShiftsWithAnArithmeticShift)
     EXPECT_EQ(crop.at(0, 0), 0);
     EXPECT_EQ(crop.at(84, 0), 84);
     EXPECT_EQ(crop.at(0, 39), (52 * 187 + 53 * 325) >> 9);
+    // The rectangles move by (20 * -179) >> 9 = -7: the first one's right edge,
+    // and the second one's centre 30 to 23 (re-centred: 3 .. 43).
+    EXPECT_EQ(crop.first.left, 0);
+    EXPECT_EQ(crop.first.right, 93);
+    EXPECT_EQ(crop.second.left, 3);
+    EXPECT_EQ(crop.second.right, 43);
 }
 
 TEST(DeskewShear, WideningShearMarksMissingSourceWhite)

@@ -213,6 +213,36 @@ TEST(SkewColumnEstimators, CornerCutKeepsTheLongerSide)
     EXPECT_FLOAT_EQ(angle, -0.25f);
 }
 
+TEST(SkewColumnEstimators, CornerCutHalfWidthBoundary)
+{
+    // A bottom border falling 1 row per 4 columns up to column k and rising 1
+    // row per 2 columns after it; the corner is found at column k + 1. The kept
+    // side decides the sign of the slope. The seven-argument form compares the
+    // corner with (to - from) / 2 = 29, the five-argument form with width / 2 = 30.
+    const struct {
+        int bend;
+        int used;  // seven-argument form
+        bool leftKept7, leftKept5;
+    } cases[] = {
+        {28, 30, false, false},  // corner 29: right side in both forms
+        {29, 30, true, false},   // corner 30: above 29, not above 30
+        {30, 31, true, true},    // corner 31
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bend);
+        const int k = c.bend;
+        Container img = BottomProfile(60, 40, [k](int x) { return x <= k ? 10 + x / 4 : 10 + k / 4 - (x - k) / 2; });
+        CPoint pt;
+        float angle = 0.0f;
+        int used = 0;
+        Krio_GetAnglefromCharcontainer(img.data(), img.w, img.h, angle, pt, used, 2);
+        EXPECT_EQ(used, c.used);
+        EXPECT_NEAR(angle, c.leftKept7 ? 0.25f : -0.5f, 0.02f);
+        Krio_GetAnglefromCharcontainer(img.data(), img.w, img.h, angle, pt);
+        EXPECT_NEAR(angle, c.leftKept5 ? 0.25f : -0.5f, 0.02f);
+    }
+}
+
 TEST(SkewColumnEstimators, AutomaticSideTakesTheBottomOnEqualGaps)
 {
     // Top border steps from row 3 to row 5 (top gaps 120 in all); the bottom

@@ -159,6 +159,11 @@ TEST(SkewMeans, RobustMean)
         {"far values outnumber the near ones", {1, 1, 1, 2, 4, 4, 4}, 3.0f, 0.2f, 2.5f, 7},
         {"negative mean keeps no near value", {-1.0f, -1.1f, -0.9f}, 3.0f, 0.2f, -1.0f, 3},
         {"band removes small magnitudes", {10, 10, 10, 0.5f}, 3.0f, 0.2f, 10.0f, 3},
+        // The sign vote removes the minority only above a third of the count:
+        // 1 of 5 does not, and the band then empties the array.
+        {"vote of one in five", {2, 2, 2, -2, -2}, 3.0f, 0.2f, 0.0f, 0},
+        {"vote of two in six", {2, 2, 2, 2, -2, -2}, 3.0f, 0.2f, 2.0f / 3.0f, 6},
+        {"vote of three in seven", {2, 2, 2, 2, 2, -2, -2}, 3.0f, 0.2f, 2.0f, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // left and right limits of a character row.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ImageUtilities.h"
@@ -327,6 +328,40 @@ TEST_F(ProjectionTest, RunAnalysisKeepsTheLongestRunThroughTheBand)
     EXPECT_EQ(cols[1].m_nLength, 0);
 }
 
+
+TEST_F(ProjectionTest, RunAnalysisTiesAndBandEdges)
+{
+    // Column 0: two runs of three rows, 1..3 and 5..7; column 1: a short run
+    // 1..2 and a longer one 5..9. The first of equally long runs stays; a run
+    // ending on the low band row or starting on the high band row misses the band.
+    Image img(2, 12, 255);
+    img.Fill(0, 1, 0, 3, 0);
+    img.Fill(0, 5, 0, 7, 0);
+    img.Fill(1, 1, 1, 2, 0);
+    img.Fill(1, 5, 1, 9, 0);
+    const struct {
+        int low, high;
+        int start0, start1;
+    } cases[] = {
+        {-1, 100, 1, 5},
+        {4, 100, 5, 5},  // the first runs end on row 4: not below the band
+        {3, 100, 1, 5},
+        {-1, 5, 1, 1},   // the second runs start on row 5: not above the band
+        {-1, 6, 1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        DATACOL cols[2];
+        util.Krio_AnalyseWave(img.data(), 2, 12, c.low, c.high, cols);
+        EXPECT_EQ(cols[0].m_nStart, c.start0);
+        EXPECT_EQ(cols[1].m_nStart, c.start1);
+    }
+    // The window form keeps the first of equal runs too.
+    DATACOL cols[2];
+    util.Krio_AnalyseWave(img.data(), 2, 12, 0, 1, 0, 12, cols);
+    EXPECT_EQ(cols[0].m_nStart, 1);
+    EXPECT_EQ(cols[0].m_nLength, 3);
+}
 
 TEST_F(ProjectionTest, RunAnalysisVariants)
 {

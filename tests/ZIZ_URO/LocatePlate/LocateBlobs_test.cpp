@@ -1,6 +1,7 @@
 // Blob collection and the statistics filters of the locator.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct BlobCase {
   int limitAbove;  // percent
   bool kept;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const BlobCase& c, std::ostream* os) { *os << c.name; }
 
 class FindAllCharsFilter : public ::testing::TestWithParam<BlobCase> {};
 
@@ -58,9 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BlobCase{"RatioAtMaximum", 30, 10, 50, false, 0, true},
                       BlobCase{"RatioAboveMaximum", 31, 10, 50, false, 0, false},
                       BlobCase{"ShortNarrow", 4, 20, 50, false, 0, true},
+                      BlobCase{"ShortRatioAtLeast", 3, 20, 50, false, 0, true},  // 3 / 20 = 0.15
+                      BlobCase{"TallRatioAtLeast", 9, 30, 50, false, 0, true},   // 9 / 30 = 0.3
                       BlobCase{"TallNarrow", 6, 30, 50, false, 0, false},
                       BlobCase{"TallWideEnough", 10, 30, 50, false, 0, true},
                       BlobCase{"SparseFill", 50, 50, 50, true, 0, false},
+                      BlobCase{"FillAtLeast", 40, 40, 50, true, 0, true},  // 40 / 1600 = 0.025
+                      BlobCase{"FillBelowLeast", 41, 41, 50, true, 0, false},
                       BlobCase{"TopAtLimit", 4, 10, 30, false, 10, true},
                       BlobCase{"TopAboveLimit", 4, 10, 29, false, 10, false}),
     [](const ::testing::TestParamInfo<BlobCase>& info) { return std::string(info.param.name); });
@@ -76,15 +83,34 @@ TEST(FindAllChars, BottomBandAndFinderLimits) {
   box(30, 80, 5, 12);  // bottom 91 > 100 - 10
   box(50, 10, 5, 40);  // too tall for the finder (vyso_tod 40)
   box(70, 10, 5, 12);  // kept
+  box(90, 79, 5, 12);  // bottom 90 = 100 - 10: kept
   CLocatePlate lp;
   char text[] = "[RawDetect]\nLimitUnderForDetection = 10\n";
   lp.ReadIniFile(text, 0);
   RegionObjArr out;
   lp.FindAllChars(out, mono.data(), W, H, 1, 1);
-  EXPECT_EQ(lp.m_arrRawRegions.GetSize(), 3);
-  ASSERT_EQ(out.GetSize(), 2);
+  EXPECT_EQ(lp.m_arrRawRegions.GetSize(), 4);
+  ASSERT_EQ(out.GetSize(), 3);
   EXPECT_EQ(out[0].m_nLeft, 10);
   EXPECT_EQ(out[1].m_nLeft, 70);
+  EXPECT_EQ(out[2].m_nLeft, 90);
+}
+
+TEST(FindAllChars, WidthLimitIsCappedAt150) {
+  // ngag_tod 200, but the finder drops every blob whose right - left exceeds 150.
+  for (int width : {151, 152}) {
+    SCOPED_TRACE(width);
+    const int W = 400, H = 200;
+    std::vector<unsigned char> mono(W * H, 255);
+    for (int y = 20; y < 80; y++)
+      for (int x = 10; x < 10 + width; x++) mono[y * W + x] = 0;
+    CLocatePlate lp;
+    char text[] = "[RawDetect]\nngag_tod = 200\nvyso_tod = 100\n";
+    lp.ReadIniFile(text, 0);
+    RegionObjArr out;
+    lp.FindAllChars(out, mono.data(), W, H, 1, 1);
+    EXPECT_EQ(out.GetSize(), width <= 151 ? 1 : 0);
+  }
 }
 
 // Candidates of known ratings with steps 1 (sizes are right - left, bottom - top).
@@ -97,6 +123,8 @@ struct MarkCase {
   RegionObj region;
   int mark;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseStatisticRating : public ::testing::TestWithParam<MarkCase> {};
 
@@ -125,6 +153,8 @@ struct CutCase {
   int perfect, medium, low;
   int kept;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseStatisticCut : public ::testing::TestWithParam<CutCase> {};
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,13 @@ RegionObj Region(int left, int top, int w, int h, int count = 0) {
   return r;
 }
 
-// A locator with the reader's defaults and the given candidate regions.
+// A locator configured from the given "RawDetect" lines (the reader's
+// defaults for the others) with the given candidate regions.
 struct Locator {
   CLocatePlate lp;
-  explicit Locator(const std::vector<RegionObj>& regions) {
-    char text[] = "";
-    lp.ReadIniFile(text, 0);
+  explicit Locator(const std::vector<RegionObj>& regions, const std::string& keys = "") {
+    std::string text = "[RawDetect]\n" + keys + "\n";
+    lp.ReadIniFile(&text[0], 0);
     SetCandidates(regions);
   }
   void SetCandidates(const std::vector<RegionObj>& regions) {
@@ -171,6 +173,37 @@ TEST(FindAllCandidateGroup, FirstPassTopEdgeAllowance) {
   }
 }
 
+TEST(FindAllCandidateGroup, ConfiguredToleranceAndGapFactor) {
+  // Three regions 10 x 20, 2 apart (box right 34), and a fourth one: shifted
+  // down by `offset` (3 wide, so unlike the last: allowance 2 + T x 20 with
+  // T = (razn_ca + 0.2 + 0.3) / 2), or level at `gap` columns from the box
+  // (the line ends beyond 2 x 3 x zazo_nhos x 20, or the reach of 90).
+  const struct {
+    const char* keys;
+    int offset, gap;
+    bool joined;
+  } cases[] = {
+      {"", 9, 2, true},
+      {"", 10, 2, false},
+      {"razn_ca = 100", 17, 2, true},
+      {"razn_ca = 100", 18, 2, false},
+      {"", 0, 61, true},
+      {"zazo_nhos = 50", 0, 60, true},
+      {"zazo_nhos = 50", 0, 61, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.keys + "' offset " + std::to_string(c.offset) + " gap " +
+                 std::to_string(c.gap));
+    std::vector<RegionObj> regions = Row(3, 0, 0, 10, 20, 12);
+    regions.push_back(Region(34 + c.gap, c.offset, c.offset ? 3 : 10, 20));
+    Locator t(regions, c.keys);
+    WordImgArr lines;
+    ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(lines[0].m_arrID.GetSize(), c.joined ? 4 : 3);
+  }
+}
+
 // Second pass: allowance 0.6 x the height while at most 3 regions were
 // added, half of it from the fourth on, never below 3. Regions 60 high and
 // 200 apart are beyond the first pass's reach (3.2 x 60) but within the
@@ -215,6 +248,8 @@ struct PairCase {
   RegionObj a, b;
   bool same, sameH;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoRegionTests : public ::testing::TestWithParam<PairCase> {};
 
@@ -453,6 +488,26 @@ TEST(GetNumRegionInRect, SingleSamplesCountOnlyWhenMany) {
   EXPECT_EQ(lp.GetNumRegionInRect_RI_New(CRect(200, 0, 300, 10), 5), 0);
 }
 
+TEST(GetNumRegionInRect, RegionsTouchingAnEdgeAreIn) {
+  // The rectangle 10..50 x 10..30 against a 5 x 5 region on each side: one
+  // that reaches the edge row or column counts, one a pixel short does not.
+  const struct {
+    int left, top;
+    int count;
+  } cases[] = {
+      {5, 15, 1},  {4, 15, 0},   // right edge on column 10
+      {50, 15, 1}, {51, 15, 0},  // left edge on column 50
+      {20, 5, 1},  {20, 4, 0},   // bottom on row 10
+      {20, 30, 1}, {20, 31, 0},  // top on row 30
+  };
+  for (const auto& c : cases) {
+    CLocatePlate lp;
+    lp.m_arrRawRegions.SetSize(1);
+    lp.m_arrRawRegions[0] = Region(c.left, c.top, 5, 5, 9);
+    EXPECT_EQ(lp.GetNumRegionInRect_RI_New(CRect(10, 10, 50, 30), 4), c.count) << c.left << "," << c.top;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Member errors and line fit
 
@@ -593,6 +648,7 @@ TEST(ExpentForSegment, FlatLongGroupsAndSmallCharacters) {
   flat.Run();
   EXPECT_EQ(flat.g.m_nLeft, 300 - 54);
   EXPECT_EQ(flat.g.m_nTop, 100 - 18);
+  EXPECT_EQ(flat.g.m_nBottom, 130 + 18);
   // Eight or more members: side factor 2; character height 2 gives c = 12.
   ExpandFixture tiny(8, 300, 100, 360, 130, 2.0f);
   tiny.Run();
@@ -629,6 +685,19 @@ TEST(SmartExpandForCut, BandsAlikeOrEmpty) {
   EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, edge, 20.0f), 0);
   for (int x = 0; x < w; x++) mono[62 * w + x] = 255;  // strokes above only
   EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), 1);
+}
+
+TEST(SmartExpandForCut, BandsReachHalfTheSizeAboveAndBelow) {
+  // Box rows 40..60, size 20: every second row from 30 up to 68 is scanned.
+  // Strokes on one row only: inside a band they make the bands unlike.
+  for (int row : {28, 30, 68, 70}) {
+    CLocatePlate lp;
+    const int w = 100, h = 100;
+    std::vector<unsigned char> mono(w * h, 255);
+    for (int x = 0; x < w; x += 8) mono[row * w + x] = 0;
+    CRect box(0, 40, 80, 60);
+    EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), row == 30 || row == 68 ? 1 : 0) << row;
+  }
 }
 
 }  // namespace

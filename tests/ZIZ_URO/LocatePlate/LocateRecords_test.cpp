@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "qeLPRLocatePlate.h"
@@ -116,6 +117,8 @@ struct OverlapCase {
   float ratio;
   bool expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
 
 class SubRect : public ::testing::TestWithParam<OverlapCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct GrowCase {
   int skipX, skipY;
   std::vector<Box> expected;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const GrowCase& c, std::ostream* os) { *os << c.name; }
 
 class RunLengthGrowth : public ::testing::TestWithParam<GrowCase> {};
 
@@ -75,6 +78,8 @@ struct SizeCase {
   int maxHeight, minHeight, maxWidth;
   bool kept;
 };
+// Failures name the case, not its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 
 class FinderSizeRule : public ::testing::TestWithParam<SizeCase> {};
 
@@ -380,6 +385,8 @@ struct LabelCase {
   std::vector<Box> regions;
   std::vector<unsigned> labels;  // row-major, empty: not checked
 };
+// Failures name the case, not its bytes.
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 
 class UnionFindLabeller : public ::testing::TestWithParam<LabelCase> {};
 

@@ -157,6 +157,46 @@ TEST_F(FindingCompletionTest, PositionTestsRunOnlyInTheFullMode) {
   }
 }
 
+TEST_F(FindingCompletionTest, PositionTestsFollowTheFittedLinesOnceThreeCharactersRead) {
+  // Six hollow boxes 12 x 20 (rows 21..40); the fourth is moved by (dTop,
+  // dBottom) and may be narrower, the second is as much shorter as the
+  // fourth is taller (from the top), so that H stays 20. Once three
+  // characters read, the lines fitted through them decide: an object leaves
+  // when its top is more than max(0.25 H, 2) = 5 off the top line (4 for one
+  // under 0.3 H = 6 wide) or its bottom more than 4 off the bottom line.
+  // Unread rows only test the edges against H from their means.
+  const struct {
+    bool read;
+    int dTop, dBottom, width;
+    bool kept;
+  } cases[] = {
+      {true, 4, 4, 12, true},   {true, 5, 5, 12, false}, {false, 5, 5, 12, true}, {true, -5, -2, 12, true},
+      {true, -5, -2, 6, true},  {true, -5, -2, 5, false}, {true, -4, -1, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.read ? "read" : "unread") + " " + std::to_string(c.dTop) + "/" +
+                 std::to_string(c.dBottom) + " width " + std::to_string(c.width));
+    Configure({"RemoveObjectNotGoodBeforBaseline = 2"});
+    // Only the 12 x 20 boxes in place read, so the lines run through rows 21 and 40.
+    if (c.read) recog_double::ReadBySize({{12, 20, {"5", 10}}});
+    const int taller = c.dBottom - c.dTop;
+    CCharacterObjArr row;
+    for (int i = 0; i < 6; i++) {
+      const int x = 10 + 20 * i;
+      int t = 21, b = 40, w = 12;
+      if (i == 1) t += taller;
+      if (i == 3) t += c.dTop, b += c.dBottom, w = c.width;
+      binary.FillRect(x, t, x + w - 1, b, 0);
+      if (w > 6) binary.FillRect(x + 3, t + 3, x + w - 4, b - 3, 255);
+      segtest::Append(row, segtest::Obj(x, t, x + w - 1, b, binary.Count(x, t, x + w - 1, b, 0)));
+    }
+    segtest::Measure(row);
+    rows.Add(row);
+    Run();
+    EXPECT_EQ(chars.GetSize(), c.kept ? 6 : 5);
+  }
+}
+
 TEST_F(FindingCompletionTest, TwoObjectRowsStayOutOfTheListWhenBrokenCharactersAreSought) {
   Configure({"GetCharByReakeTooMuch = 1"});
   AddRow(10, 29, {20, 20, 20, 20});

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ReadingTestUtil.h"
@@ -141,6 +142,42 @@ TEST_F(RebinariseTest, CutsThatLoseAFifthOfTheBoxOrAreNotRecognisedGiveNothing) 
     EXPECT_EQ(Run(o), 0);
     EXPECT_EQ((int)Calls().size(), c.calls) << c.cols;
     EXPECT_EQ(o.m_nCandidate, 0);
+  }
+}
+
+TEST_F(RebinariseTest, EveryCutIsReadTrimmedToItsInk) {
+  // 10 x 10 box whose first `top` rows and first `left` columns are never
+  // ink; in the rest two corners at grey 10 and the other pixels at rising
+  // levels in raster order. Each cut is trimmed to the rest: the reader sees
+  // the corners at its own corners, the darkest levels as its first row and
+  // no ink in its last row but the corner.
+  const struct {
+    int top, left;
+  } cases[] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + " light rows, " + std::to_string(c.left) + " light columns");
+    recog_double::Guard g;
+    recog_double::ReadInOrder({}, {"7", 90});
+    grey_ = segtest::Image(40, 40, 230);
+    const int nW = 10 - c.left, nH = 10 - c.top;
+    int level = 20;
+    for (int y = 0; y < nH; y++)
+      for (int x = 0; x < nW; x++) {
+        const bool corner = (x == 0 && y == 0) || (x == nW - 1 && y == nH - 1);
+        grey_.at(5 + c.left + x, 5 + c.top + y) = corner ? 10 : (unsigned char)level++;
+      }
+    seg.m_pImageUtility->EmptyDataarrDataAver();
+    CCharacterObj o = Obj(5, 5, 14, 14, 30);  // fractions 0.4 .. 0.6
+    EXPECT_EQ(Run(o), 0);
+    ASSERT_EQ((int)Calls().size(), 5);
+    for (const recog_double::Call& call : Calls()) {
+      ASSERT_EQ(call.width, nW);
+      ASSERT_EQ(call.height, nH);
+      auto ink = [&](int x, int y) { return call.image[(size_t)y * nW + x]; };
+      for (int x = 0; x < nW; x++) EXPECT_EQ(ink(x, 0), 1) << x;
+      for (int x = 0; x < nW - 1; x++) EXPECT_EQ(ink(x, nH - 1), 0) << x;
+      EXPECT_EQ(ink(nW - 1, nH - 1), 1);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // pieces in the row and window forms, and the flood-fill check of a group.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "RepairTestUtil.h"
@@ -123,6 +124,53 @@ TEST_F(BrokenTest, GroupAddingLittleToAnObjectOfTheRowIsNotAddedAgain) {
     EXPECT_EQ((std::vector<int>{60, 10, 71, 29}), Box(kept)) << pixels;
     EXPECT_EQ(pixels == 190 ? 190 : 200, kept.m_nPixelCount) << pixels;
     EXPECT_EQ(pixels == 190 ? 0 : 4, kept.m_nType) << pixels;
+  }
+}
+
+TEST_F(BrokenTest, SearchStartsAMarginLeftOfTheStandardCharactersInsideTheWindow) {
+  // Four standard characters 16 x 20 from column 60, 20 apart; a character
+  // broken in two halves 5 wide (`left` .. left + 11) left of them, and a dot
+  // at the far left so that the halves are not the first region. With more
+  // than three standard characters the search starts at
+  // max(60 - 3 x 16 / 2, window left).
+  const struct {
+    int standard;
+    int windowLeft;
+    int left;
+    bool added;
+  } cases[] = {
+      {4, 0, 36, true},
+      {4, 0, 35, false},
+      {4, 37, 36, false},
+      {4, 37, 37, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.standard) + " standard, window from " + std::to_string(c.windowLeft) +
+                 ", halves from " + std::to_string(c.left));
+    Blank(200, 50);
+    std::vector<CRect> boxes;
+    for (int i = 0; i < c.standard; i++) {
+      const int x = 60 + 20 * i;
+      Ink(x, 10, x + 15, 29);
+      boxes.emplace_back(x, 10, x + 15, 29);
+    }
+    Ink(c.left, 10, c.left + 4, 29);
+    Ink(c.left + 7, 10, c.left + 11, 29);
+    Ink(2, 40, 3, 42);
+    Load();
+    segtest::MakeRow(row, boxes);
+    CRect window(c.windowLeft, 10, 200, 29);
+    seg.GetBrokenRect(seg.m_pBinaryChar, 200, 50, 20, row, work, window);
+    ASSERT_EQ(c.standard + (c.added ? 1 : 0), row.GetSize());
+    if (c.added) {
+      bool found = false;
+      for (int i = 0; i < row.GetSize(); i++)
+        if (row[i].m_nType == 4) {
+          found = true;
+          EXPECT_EQ((std::vector<int>{c.left, 10, c.left + 11, 29}), Box(row[i]));
+        }
+      EXPECT_TRUE(found);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // re-search of a row for characters it lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "RepairTestUtil.h"
@@ -207,11 +209,21 @@ TEST_F(SplitTest, WithoutImagesTheRowIsOnlySorted) {
 
 class BreakAgainTest : public SplitTest {
  protected:
-  // A hollow 10 x 20 character (ink share 0.52), as the row lost it.
-  void Ring(int left, int top) {
-    Ink(left, top, left + 9, top + 19);
-    bin.FillRect(left + 2, top + 2, left + 7, top + 17, 255);
-    grey.FillRect(left + 2, top + 2, left + 7, top + 17, 200);
+  // A hollow character 10 wide (20 high: ink share 0.52), as the row lost it.
+  void Ring(int left, int top, int bottom = -1) {
+    if (bottom < 0) bottom = top + 19;
+    Ink(left, top, left + 9, bottom);
+    bin.FillRect(left + 2, top + 2, left + 7, bottom - 2, 255);
+    grey.FillRect(left + 2, top + 2, left + 7, bottom - 2, 200);
+  }
+  // Loads the plate and searches the row of the given boxes again.
+  int Search(CCharacterObjArr& row, const std::vector<CRect>& boxes) {
+    Load();
+    seg.m_nPlateLeft = 0;
+    seg.m_nPlateRight = 200;
+    segtest::MakeRow(row, boxes);
+    EXPECT_EQ(6, util->Krio_DisTanceArRect(row));
+    return seg.GetCharByBreakagain(row);
   }
 };
 
@@ -228,14 +240,8 @@ TEST_F(BreakAgainTest, LostCharactersInAWideGapAndRightOfTheRowAreAdded) {
   }
   Ring(boxes[2].right + 6, 10);
   Ring(boxes[5].right + 7, 10);
-  Load();
-  seg.m_nPlateLeft = 0;
-  seg.m_nPlateRight = 200;
   CCharacterObjArr row;
-  segtest::MakeRow(row, boxes);
-  ASSERT_EQ(6, util->Krio_DisTanceArRect(row));
-
-  EXPECT_EQ(8, seg.GetCharByBreakagain(row));
+  EXPECT_EQ(8, Search(row, boxes));
   const int gapLeft = boxes[2].right + 6, rightLeft = boxes[5].right + 7;
   EXPECT_EQ((std::vector<int>{gapLeft, 10, gapLeft + 9, 29}), Box(row[3]));
   EXPECT_EQ((std::vector<int>{rightLeft, 10, rightLeft + 9, 29}), Box(row[7]));
@@ -265,6 +271,49 @@ TEST_F(BreakAgainTest, LeftSearchNeedsRoomForAGapAndACharacterHeight) {
     ASSERT_LT(0.5f * (10 + H), 16.0f);
     EXPECT_EQ(first == 16 ? 6 : 5, seg.GetCharByBreakagain(row)) << first;
     EXPECT_EQ(first == 16 ? 3 : first, row[0].m_nLeft) << first;
+  }
+}
+
+TEST_F(BreakAgainTest, SearchWindowsReachJustAboveAndBelowTheRow) {
+  // Five characters 10 x 20 with tops at `top`, gaps of 6 but one of 22.
+  // Lost characters taller than the row: left of the row from 2 rows above
+  // the mean top, right of it from 3 rows above the last top (never above
+  // row 1: the image's edge rows are no ink for the grower); in the gap one
+  // moved by (dTop, dBottom), whose offset from its neighbours must stay
+  // below 0.3 x H = 6. The gap's window runs from 3 rows above the row to 2
+  // rows below it.
+  const struct {
+    int top;
+    int gapTop, gapBottom;
+    bool gapKept;
+  } cases[] = {
+      {10, -3, -2, true},   // offset 5
+      {10, -3, -3, false},  // offset 6
+      {10, 0, 2, true},     // down to the window's last row
+      {3, 0, 0, true},      // left window from row 1, right one from row 0
+      {2, 0, 0, true},
+      {1, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + ": gap " + std::to_string(c.gapTop) + "/" + std::to_string(c.gapBottom));
+    Blank(200, 50);
+    std::vector<CRect> boxes;
+    int x = 30;
+    for (int i = 0; i < 5; i++) {
+      boxes.emplace_back(x, c.top, x + 9, c.top + 19);
+      Ink(x, c.top, x + 9, c.top + 19);
+      x += i == 1 ? 31 : 15;
+    }
+    const int leftL = 14, gapL = boxes[1].right + 7, rightL = boxes[4].right + 7;
+    Ring(leftL, c.top - 2, c.top + 19);
+    Ring(gapL, c.top + c.gapTop, c.top + 19 + c.gapBottom);
+    Ring(rightL, c.top - 3, c.top + 19);
+    CCharacterObjArr row;
+    ASSERT_EQ(c.gapKept ? 8 : 7, Search(row, boxes));
+    EXPECT_EQ((std::vector<int>{leftL, std::max(c.top - 2, 1), leftL + 9, c.top + 19}), Box(row[0]));
+    if (c.gapKept)
+      EXPECT_EQ((std::vector<int>{gapL, c.top + c.gapTop, gapL + 9, c.top + 19 + c.gapBottom}), Box(row[3]));
+    EXPECT_EQ((std::vector<int>{rightL, std::max(c.top - 3, 1), rightL + 9, c.top + 19}), Box(row[row.GetSize() - 1]));
   }
 }
 

@@ -152,6 +152,18 @@ TEST(RowsAlignment, ClusterOfNearestObjectsMustLineUp) {
       {"noise around a line",
        {{0, 10, 9, 29}, {15, 40, 24, 69}, {30, 10, 39, 29}, {45, 0, 60, 12}, {60, 10, 69, 29}},
        1, 1, 5},
+      // Two clusters with the same sums of distances: the low one (A, tops
+      // 10, 10, 22, 20 high) spreads 24 over 20 and fails, the tall one (B,
+      // 40 high) 24 over 40 and passes. The first of the equal sums decides;
+      // a lone object C at index 0 is never the winner.
+      {"equal sums, the failing cluster first",
+       {{0, 0, 10, 10}, {20, 10, 30, 30}, {40, 10, 50, 30}, {60, 22, 70, 42}, {80, 10, 90, 50}, {100, 10, 110, 50},
+        {120, 22, 130, 62}},
+       1, 0, 7},
+      {"equal sums, the passing cluster first",
+       {{0, 0, 10, 10}, {80, 10, 90, 50}, {100, 10, 110, 50}, {120, 22, 130, 62}, {20, 10, 30, 30}, {40, 10, 50, 30},
+        {60, 22, 70, 42}},
+       1, 1, 7},
   };
   for (const auto& c : cases) {
     Objects arr(c.boxes);
