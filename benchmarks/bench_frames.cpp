@@ -15,12 +15,13 @@
 // one run.
 //
 //   bench_frames [--filter REGEX] [--vehicles N] [--frames F] [--flush K]
-//                [--seed S] [--repeat R] [--no-stages] [--tsv]
+//                [--seed S] [--repeat R] [--no-stages] [--tsv] [--list]
 //
 // Run it in the source tree (the configuration names its models relative to
 // it). With --repeat R every case runs R times and each frame keeps its
 // fastest time; allocations and hashes are those of the first run. --tsv
-// prints tab-separated lines (times in ms, bytes as numbers) for scripts.
+// prints tab-separated lines (times in ms, bytes as numbers) for scripts;
+// --list only prints the names of the cases the filter selects.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
   std::string filter = ".*";
   framecheck::SetOptions so;
   int repeat = 1;
-  bool stages = true, tsv = false;
+  bool stages = true, tsv = false, list = false;
   for (int i = 1; i < argc; ++i) {
     const bool more = i + 1 < argc;
     if (more && std::strcmp(argv[i], "--filter") == 0) filter = argv[++i];
@@ -111,10 +112,11 @@ int main(int argc, char** argv) {
     else if (more && std::strcmp(argv[i], "--repeat") == 0) repeat = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--no-stages") == 0) stages = false;
     else if (std::strcmp(argv[i], "--tsv") == 0) tsv = true;
+    else if (std::strcmp(argv[i], "--list") == 0) list = true;
     else {
       std::fprintf(stderr,
                    "usage: bench_frames [--filter REGEX] [--vehicles N] [--frames F] [--flush K] [--seed S]\n"
-                   "                    [--repeat R] [--no-stages] [--tsv]\n");
+                   "                    [--repeat R] [--no-stages] [--tsv] [--list]\n");
       return 2;
     }
   }
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
   for (const Case& c : AllCases())
     if (std::regex_search(framecheck::NameOf(c), pattern)) cases.push_back(c);
 
+  if (list) {
+    for (const Case& c : cases) std::printf("%s\n", framecheck::NameOf(c).c_str());
+    return 0;
+  }
   if (!tsv) {
     std::printf("%d vehicles of %d frames (then %d of the road alone, not timed), seeds %u.., I420, "
                 "%d run(s) per case, each frame's fastest\n",
