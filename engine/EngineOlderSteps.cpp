@@ -64,8 +64,8 @@ std::vector<CEngineProcess::CandidateReading> CEngineProcess::LocateAndRead(unsi
   m_arrTextRegion.RemoveAll();
   std::vector<CandidateReading> found;
   if (image == nullptr || width <= 0 || height <= 0) return found;
-  std::vector<unsigned char> scratch(static_cast<size_t>(width) * static_cast<size_t>(height));
-  m_pLocatePlate->DetectText(m_arrTextRegion, image, scratch.data(), width, height);
+  unsigned char* scratch = m_scratch.Get(static_cast<size_t>(width) * static_cast<size_t>(height));
+  m_pLocatePlate->DetectText(m_arrTextRegion, image, scratch, width, height);
   const int candidates = m_arrTextRegion.GetSize();
   found.reserve(static_cast<size_t>(candidates));
   CArray<SegmentText, SegmentText&> segments;

@@ -117,13 +117,20 @@ int CEngineProcess::RunEngine_v1p3_SpdUp(cv::Mat& grey, unsigned char* colour, i
 
   // Working image: the region, copied at scale 1.0, else resized with the
   // size OpenCV derives from the factors. An empty region or an empty
-  // rescaled size leaves it empty, and only the tracker runs.
+  // rescaled size leaves it empty, and only the tracker runs. Its pixels go
+  // into the engine's kept buffer (OpenCV takes a buffer of its own only
+  // when the sizes it derives differ).
   cv::Mat work;
   if (roi.width > 0 && roi.height > 0) {
     const cv::Mat part = grey(roi);
     if (scale == 1.0) {
-      work = part.clone();
+      work = cv::Mat(roi.height, roi.width, CV_8UC1,
+                     m_workImage.Get(static_cast<size_t>(roi.width) * static_cast<size_t>(roi.height)));
+      part.copyTo(work);
     } else if (ScaledSide(roi.width, scale) > 0 && ScaledSide(roi.height, scale) > 0) {
+      const long long sw = ScaledSide(roi.width, scale), sh = ScaledSide(roi.height, scale);
+      work = cv::Mat(static_cast<int>(sh), static_cast<int>(sw), CV_8UC1,
+                     m_workImage.Get(static_cast<size_t>(sw) * static_cast<size_t>(sh)));
       cv::resize(part, work, cv::Size(), scale, scale, cv::INTER_LINEAR);
     }
   }
@@ -134,9 +141,9 @@ int CEngineProcess::RunEngine_v1p3_SpdUp(cv::Mat& grey, unsigned char* colour, i
     if (!work.isContinuous()) work = work.clone();
     const int w = work.cols;
     const int h = work.rows;
-    std::vector<unsigned char> scratch(static_cast<size_t>(w) * static_cast<size_t>(h));
+    unsigned char* scratch = m_scratch.Get(static_cast<size_t>(w) * static_cast<size_t>(h));
 
-    m_pLocatePlate->DetectText(m_arrTextRegion, work.data, scratch.data(), w, h);
+    m_pLocatePlate->DetectText(m_arrTextRegion, work.data, scratch, w, h);
 
     const int candidates = m_arrTextRegion.GetSize();
     readings.resize(static_cast<size_t>(candidates));

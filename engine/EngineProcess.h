@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "Array.h"
+#include "KeptBuffer.h"
 #include "MultiObjectTracker2.h"
 #include "ObjectDefine.h"
 #include "Segmentation.h"
@@ -130,6 +131,10 @@ class CEngineProcess {
   char* m_pIniText;
   bool m_bAddToPosPro;
   CArray<TextRawRegion, TextRawRegion&> m_arrTextRegion;
+  // Kept from frame to frame: the working image of the live frame step and
+  // the locator's scratch buffer (it holds the binary image afterwards).
+  CKeptBuffer<unsigned char> m_workImage;
+  CKeptBuffer<unsigned char> m_scratch;
 };
 
 #endif

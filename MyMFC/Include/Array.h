@@ -56,6 +56,12 @@ class CArray {
 
   void InsertAt(int nIndex, ARG_TYPE newElement, int nCount = 1);
   void RemoveAt(int nIndex, int nCount = 1);
+  // Removes every element for which remove(element) is true, in one pass:
+  // the others keep their order and are relocated as RemoveAt relocates
+  // them; the capacity stays. remove sees each element once, in index
+  // order, before anything after it has moved. Returns the number removed.
+  template <class Pred>
+  int RemoveIf(Pred remove);
 
   TYPE* m_pData;   // element storage (raw bytes from array new), null when empty
   int m_nSize;     // elements in use
@@ -212,6 +218,24 @@ void CArray<TYPE, ARG_TYPE>::RemoveAt(int nIndex, int nCount) {
     std::memmove(static_cast<void*>(&m_pData[nIndex]), static_cast<const void*>(&m_pData[nIndex + nCount]),
                  static_cast<size_t>(nMoveCount) * sizeof(TYPE));
   m_nSize -= nCount;
+}
+
+template <class TYPE, class ARG_TYPE>
+template <class Pred>
+int CArray<TYPE, ARG_TYPE>::RemoveIf(Pred remove) {
+  int nKept = 0;
+  for (int i = 0; i < m_nSize; i++) {
+    if (remove(static_cast<const TYPE&>(m_pData[i]))) {
+      DestructElements<TYPE>(&m_pData[i], 1);
+      continue;
+    }
+    if (nKept != i)
+      std::memcpy(static_cast<void*>(&m_pData[nKept]), static_cast<const void*>(&m_pData[i]), sizeof(TYPE));
+    nKept++;
+  }
+  const int nRemoved = m_nSize - nKept;
+  m_nSize = nKept;
+  return nRemoved;
 }
 
 // Rectangle list of the text-line records.

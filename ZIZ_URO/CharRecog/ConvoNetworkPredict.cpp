@@ -6,6 +6,7 @@
 #include "ConvoNetwork.h"
 #include "MappingChar.h"
 #include "ModelFile.h"
+#include "NetKernels.h"
 
 using namespace ModelFile;
 
@@ -16,27 +17,8 @@ const int kPattern = kSide * kSide;
 
 void ConvolutionAndRelu(float**** input, float**** kernel, float* bias, float**** output, int batch, int width,
                         int height, int inChannels, int outChannels, int kernelWidth, int kernelHeight) {
-  const int kh = kernelHeight / 2;
-  const int kw = kernelWidth / 2;
-  for (int b = 0; b < batch; ++b) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        for (int o = 0; o < outChannels; ++o) {
-          float sum = bias[o];
-          for (int dy = 0; dy <= 2 * kh; ++dy) {
-            const int iy = y - kh + dy;
-            if (iy < 0 || iy >= height) continue;
-            for (int dx = 0; dx <= 2 * kw; ++dx) {
-              const int ix = x - kw + dx;
-              if (ix < 0 || ix >= width) continue;
-              for (int i = 0; i < inChannels; ++i) sum = std::fmaf(input[b][iy][ix][i], kernel[dy][dx][i][o], sum);
-            }
-          }
-          output[b][y][x][o] = sum < 0.0f ? 0.0f : sum;
-        }
-      }
-    }
-  }
+  netkernels::Chosen().convolve(input, kernel, bias, output, batch, width, height, inChannels, outChannels,
+                                kernelWidth, kernelHeight);
 }
 
 void Max_Pool_2x2(float**** input, int batch, int /*width*/, int /*height*/, int channels, float**** output,
@@ -59,13 +41,8 @@ void Max_Pool_2x2(float**** input, int batch, int /*width*/, int /*height*/, int
 
 static void FullyConnected(float** A, int rowsA, float** B, int rowsB, int colsB, float* bias, float** R,
                            bool relu) {
-  for (int r = 0; r < rowsA; ++r) {
-    for (int j = 0; j < colsB; ++j) {
-      float acc = bias[j];
-      for (int k = 0; k < rowsB; ++k) acc = std::fmaf(A[r][k], B[k][j], acc);
-      R[r][j] = (relu && acc < 0.0f) ? 0.0f : acc;
-    }
-  }
+  const netkernels::Kernels& k = netkernels::Chosen();
+  for (int r = 0; r < rowsA; ++r) k.denseCols(A[r], B, rowsB, colsB, bias, R[r], relu);
 }
 
 void Multiply2MatrixAndRelu(float** A, int rowsA, int /*colsA*/, float** B, int rowsB, int colsB, float* bias,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MappingChar.h"
+#include "NetKernels.h"
 #include "NeuralNetwork.h"
 
 namespace {
@@ -25,12 +26,12 @@ void MultiMatrix(double** A, int rowsA, int /*colsA*/, double** B, int rowsB, in
                  int& outCols, bool sigmoid) {
   outRows = rowsA;
   outCols = rowsB;
+  const netkernels::Kernels& k = netkernels::Chosen();
   for (int r = 0; r < rowsA; ++r) {
-    for (int j = 0; j < rowsB; ++j) {
-      double acc = B[j][colsB];
-      for (int k = 0; k < colsB; ++k) acc = std::fma(A[r][k], B[j][k], acc);
-      R[r][j] = sigmoid ? 1.0 / (std::exp(-acc) + 1.0) : acc * 0.0009765625;
-    }
+    // The sums go into the result row first, then the activation.
+    double* out = R[r];
+    k.denseRows(A[r], B, rowsB, colsB, out);
+    for (int j = 0; j < rowsB; ++j) out[j] = sigmoid ? 1.0 / (std::exp(-out[j]) + 1.0) : out[j] * 0.0009765625;
   }
 }
 

@@ -119,10 +119,7 @@ void CImageUtility::Krio_RemoveObjectNotUse(CCharacterObjArr& row, CArray<int, i
 {
     for (int i = 0; i < arrKeep.GetSize(); i++)
         row[arrKeep[i]].m_nType = 2;
-    for (int i = row.GetSize() - 1; i >= 0; i--) {
-        if (row[i].m_nType != 2)
-            row.RemoveAt(i);
-    }
+    row.RemoveIf([](const CCharacterObj& o) { return o.m_nType != 2; });
 }
 
 int CImageUtility::Krio_RemoveObjectNotUse(CCharacterObjArr& row, WordImgArr& arrLines)
@@ -138,10 +135,8 @@ int CImageUtility::Krio_RemoveObjectNotUse(CCharacterObjArr& row, WordImgArr& ar
             keep[(size_t)id] = 1;
         }
     }
-    for (int i = row.GetSize() - 1; i >= 0; i--) {
-        if (!keep[(size_t)i])
-            row.RemoveAt(i);
-    }
+    size_t i = 0;  // the pass sees the objects in index order
+    row.RemoveIf([&](const CCharacterObj&) { return !keep[i++]; });
     return row.GetSize();
 }
 

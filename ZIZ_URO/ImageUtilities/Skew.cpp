@@ -10,16 +10,6 @@
 
 namespace {
 
-// Removes the elements for which drop(x) holds, keeping the order of the rest.
-template <class Pred>
-void RemoveIf(CArray<float, float>& arr, Pred drop)
-{
-    for (int i = arr.GetSize() - 1; i >= 0; i--) {
-        if (drop(arr[i]))
-            arr.RemoveAt(i);
-    }
-}
-
 float MeanOf(CArray<float, float>& arr)
 {
     int n = arr.GetSize();
@@ -39,7 +29,7 @@ float BandAndSplit(CArray<float, float>& arr, float m, float fUp, float fLow)
         dHi = 0.01;
     if (dLo < 0.01)
         dLo = 0.01;
-    RemoveIf(arr, [&](float x) { return fabsf(x) > dHi || fabsf(x) < dLo; });
+    arr.RemoveIf([&](float x) { return fabsf(x) > dHi || fabsf(x) < dLo; });
     int n = arr.GetSize();
     if (n == 0)
         return 0.0f;
@@ -202,9 +192,9 @@ int LineOfChars(CImageUtility* pUtil, float& fSlope, CPoint& ptAnchor, CCharacte
     if (dLevel < 2.0)
         dLevel = 2.0;
     if (nPos - nNeg >= 0)
-        RemoveIf(arrSlopes, [](float x) { return x < 0; });
+        arrSlopes.RemoveIf([](float x) { return x < 0; });
     else
-        RemoveIf(arrSlopes, [](float x) { return x > 0; });
+        arrSlopes.RemoveIf([](float x) { return x > 0; });
 
     CArray<float, float> arrY;
     for (int i = 0; i < n; i++)
@@ -326,9 +316,9 @@ float CImageUtility::Krio_GetValueAver(CArray<float, float>& arr, float fUp, flo
     float m = m0;
     if (abs(v) > n / 3) {
         if (v > 0)
-            RemoveIf(arr, [](float x) { return x < 0; });
+            arr.RemoveIf([](float x) { return x < 0; });
         else
-            RemoveIf(arr, [](float x) { return x > 0; });
+            arr.RemoveIf([](float x) { return x > 0; });
         if (arr.GetSize() == 0)
             return 0.0f;
         m = MeanOf(arr);
@@ -346,9 +336,9 @@ float CImageUtility::Krio_GetValueAver_Angle(CArray<float, float>& arr, float fU
     if (abs(v) <= k)
         return 0.0f;
     if (v > 0)
-        RemoveIf(arr, [](float x) { return x < 0; });
+        arr.RemoveIf([](float x) { return x < 0; });
     else
-        RemoveIf(arr, [](float x) { return x > 0; });
+        arr.RemoveIf([](float x) { return x > 0; });
     if (arr.GetSize() == 0)
         return 0.0f;
     float m = MeanOf(arr);

@@ -136,11 +136,11 @@ void CColorRegion::RegionsGrowFast_Improve(int& nRegions, int& nKept, unsigned c
   int nRows = yE > yF ? (yE - yF) / skipY : 0;
   if (nCols <= 0 || nRows <= 1) return;
 
-  int maxRuns = (nCols + 1) / 2;
-  GrowRun* runsA = new GrowRun[maxRuns];
-  GrowRun* runsB = new GrowRun[maxRuns];
-  GrowRun* prev = runsA;
-  GrowRun* cur = runsB;
+  // The two run rows (previous and current) are kept with the object.
+  const size_t maxRuns = static_cast<size_t>(nCols + 1) / 2;
+  GrowRun* runs = m_runs.Get(2 * maxRuns);
+  GrowRun* prev = runs;
+  GrowRun* cur = runs + maxRuns;
 
   int nPrev = MakeRuns(image + static_cast<long>(yF) * width, yF, xF, nCols, skipX, value, prev);
   int prevOff = 0;
@@ -230,8 +230,6 @@ void CColorRegion::RegionsGrowFast_Improve(int& nRegions, int& nKept, unsigned c
       nKept++;
   }
   nRegions = nRec;
-  delete[] runsA;
-  delete[] runsB;
 }
 
 void CColorRegion::RegionsGrowFast(RegionObjArr& out, unsigned char* image, int width, int height, int value,

@@ -15,6 +15,8 @@
 #ifndef ZIZ_URO_COLORREGION_H
 #define ZIZ_URO_COLORREGION_H
 
+#include "KeptBuffer.h"
+
 class RegionObjArr;
 class CCharacterObjArr;
 
@@ -105,6 +107,8 @@ class CColorRegion {
   int m_nSizeRegionTable;  // records of m_pArrRect, m_pArrCount and m_pArrRegion
 
  private:
+  CKeptBuffer<GrowRun> m_runs;  // run-length pass: the previous and the current row's runs
+
   // Interval pass helpers (record indices into the region table).
   int RootOf(int rec) const;
   bool EntryHasRegion(const POINT_INTER* entry) const;

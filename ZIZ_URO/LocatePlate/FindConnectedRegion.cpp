@@ -1,4 +1,4 @@
-// The connected-region finder (a run-length grower per call) and the
+// The connected-region finder (its own run-length grower, kept) and the
 // union-find labeller over 2 x 2 blocks of samples.
 #include "FindConnectedRegion.h"
 
@@ -11,9 +11,8 @@ void CFindConnectedRegion::FindConnectedRegion(RegionObjArr& out, unsigned char*
                                                int minHeight, int maxWidth, int skipX, int skipY) {
   if (skipX < 1) skipX = 1;
   if (skipY < 1) skipY = 1;
-  CColorRegion grower;
-  grower.RegionsGrowFast(out, image, width, height, value, x0, x1, y0, y1, maxHeight, minHeight, maxWidth,
-                         skipX, skipY);
+  m_grower.RegionsGrowFast(out, image, width, height, value, x0, x1, y0, y1, maxHeight, minHeight, maxWidth,
+                           skipX, skipY);
 }
 
 void CFindConnectedRegion::FindConnectedRegion(CCharacterObjArr& out, unsigned char* image, int width,
@@ -22,9 +21,8 @@ void CFindConnectedRegion::FindConnectedRegion(CCharacterObjArr& out, unsigned c
                                                int skipY) {
   if (skipX < 1) skipX = 1;
   if (skipY < 1) skipY = 1;
-  CColorRegion grower;
-  grower.RegionsGrowFast(out, image, width, height, value, x0, x1, y0, y1, maxHeight, minHeight, maxWidth,
-                         skipX, skipY);
+  m_grower.RegionsGrowFast(out, image, width, height, value, x0, x1, y0, y1, maxHeight, minHeight, maxWidth,
+                           skipX, skipY);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Array.h"
+#include "ColorRegion.h"
 #include "MyTypes.h"
 #include "ObjectDefine.h"
 
@@ -89,10 +90,14 @@ inline int Region_Horz_Compare(const void* a, const void* b) {
 // right - left <= maxWidth. Steps below 1 count as 1. The output array is
 // resized to the number of regions without being emptied first, so fields
 // other than the pixel count and the box keep what reused records held.
+// The finder keeps its region grower, and with it the grower's buffers, for
+// its whole life.
 class CFindConnectedRegion {
  public:
   CFindConnectedRegion() {}
   ~CFindConnectedRegion() {}
+  CFindConnectedRegion(const CFindConnectedRegion&) = delete;
+  CFindConnectedRegion& operator=(const CFindConnectedRegion&) = delete;
 
   void FindConnectedRegion(RegionObjArr& out, unsigned char* image, int width, int height, int value, int x0,
                            int x1, int y0, int y1, int maxHeight, int minHeight, int maxWidth, int skipX,
@@ -100,6 +105,9 @@ class CFindConnectedRegion {
   void FindConnectedRegion(CCharacterObjArr& out, unsigned char* image, int width, int height, int value,
                            int x0, int x1, int y0, int y1, int maxHeight, int minHeight, int maxWidth,
                            int skipX, int skipY);
+
+ private:
+  CColorRegion m_grower;
 };
 
 // Union-find labeller over blocks of 2 x 2 samples. labels is replaced by a

@@ -3,6 +3,7 @@
 // two further clean-up filters of the unit.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "qeLPRLocatePlate.h"
 
@@ -106,6 +107,20 @@ void CLocatePlate::MonoImageWhite(unsigned char* src, long w, long h, int thresh
   // The window must fit the image and hold at least one sample.
   if (h <= 11 || w - 1 <= W4 || n < 1 || sx < 1 || sy < 1) return;
 
+  // Quotients of the full-window sums without a division per sample: entry
+  // k is k / n for 0 <= k <= 255 n, built by counting. A step that divides
+  // the window keeps every sum in that range (n samples of 0..255); any
+  // other sum is divided as it stands, so every input gives what S / n gives.
+  const long maxSum = 255 * n;
+  std::unique_ptr<unsigned char[]> quotient(new unsigned char[static_cast<size_t>(maxSum) + 1]);
+  for (long k = 0, q = 0, r = 0; k <= maxSum; k++) {
+    quotient[static_cast<size_t>(k)] = static_cast<unsigned char>(q);
+    if (++r == n) {
+      r = 0;
+      q++;
+    }
+  }
+
   unsigned char* m = new unsigned char[w]();
   for (long y = sy; y < h - sy; y += sy) {
     const unsigned char* s = src + y * w;
@@ -124,7 +139,7 @@ void CLocatePlate::MonoImageWhite(unsigned char* src, long w, long h, int thresh
     }
     for (long p = W2; p < E; p += sx) {
       S = S - s[p - W2] + s[p + W2];
-      m[p] = static_cast<unsigned char>(S / n);
+      m[p] = S >= 0 && S <= maxSum ? quotient[static_cast<size_t>(S)] : static_cast<unsigned char>(S / n);
     }
     c = n;
     for (long p = E; p < w - sx; p += sx, c--) {

@@ -175,7 +175,7 @@ bool CLocatePlate::DetectText(CArray<TextRawRegion, TextRawRegion&>& out, unsign
   if (gray == nullptr || work == nullptr || w <= 0 || h <= 0) return out.GetSize() > 0;
   const size_t nPix = static_cast<size_t>(w) * static_cast<size_t>(h);
 
-  unsigned char* stretched = new unsigned char[nPix];
+  unsigned char* stretched = m_stretched.Get(nPix);
   std::memcpy(stretched, gray, nPix);
   FilterExpansionsprings(stretched, w, h, 0.02f, 0.05f);
   MonoImage(stretched, w, h, m_MatrixMonoRaw, m_ThreshMonoRaw, m_skipMonox, m_skipMonoy, work);
@@ -186,12 +186,11 @@ bool CLocatePlate::DetectText(CArray<TextRawRegion, TextRawRegion&>& out, unsign
     out.Append(dark);
   }
   if (m_ExDetechGreen != 0) {
-    unsigned char* mono = new unsigned char[nPix];
+    unsigned char* mono = m_lightMono.Get(nPix);
     MonoImageWhite(gray, w, h, 20, m_MatrixMonoRaw, m_skipMonox, m_skipMonoy, mono);
     CArray<TextRawRegion, TextRawRegion&> light;
     SearchRawText(gray, mono, w, h, light, true);
     out.Append(light);
-    delete[] mono;
   }
 
   RemoveDuplicates(out);
@@ -204,7 +203,6 @@ bool CLocatePlate::DetectText(CArray<TextRawRegion, TextRawRegion&>& out, unsign
     for (int i = 0; i < nKeep; i++) best[i] = out[pairs[i].m_nIndex];
     out.Copy(best);
   }
-  delete[] stretched;
   return out.GetSize() > 0;
 }
 

@@ -14,6 +14,7 @@
 #include "ByteArray.h"
 #include "DWordArray.h"
 #include "FindConnectedRegion.h"
+#include "KeptBuffer.h"
 #include "MyTypes.h"
 #include "ObjectDefine.h"
 #include "qelLPRDetectResult.h"
@@ -261,6 +262,12 @@ class CLocatePlate {
   unsigned char m_bIniNotRead;
   float m_fExpTable[256];  // entry i = 1 / e^(i * 0.75 / 25.5)
   std::vector<qelLPRDetectResult> m_vecResults;
+
+ private:
+  // DetectText's working images, kept with the object: the contrast-stretched
+  // copy of the grey image and the light-text pass's binary image.
+  CKeptBuffer<unsigned char> m_stretched;
+  CKeptBuffer<unsigned char> m_lightMono;
 };
 
 #endif

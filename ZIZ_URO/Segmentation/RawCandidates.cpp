@@ -113,17 +113,13 @@ int alt_distFeature(CCharacterObjArr& arr, unsigned char* /*image*/, int /*width
   const double maxRatio = mode != 0 ? 3.2 : 1.65;
 
   // Shape filter.
-  for (int i = arr.GetSize() - 1; i >= 0; i--) {
-    const CCharacterObj& o = arr[i];
+  arr.RemoveIf([&](const CCharacterObj& o) {
     const int dw = o.m_nRight - o.m_nLeft;
     const int dh = o.m_nBottom - o.m_nTop;
-    bool bad = dw <= 3 || dh <= minDh;
-    if (!bad) {
-      const float ratio = static_cast<float>(dw) / static_cast<float>(dh);
-      bad = static_cast<double>(ratio) < minRatio || static_cast<double>(ratio) > maxRatio;
-    }
-    if (bad) arr.RemoveAt(i, 1);
-  }
+    if (dw <= 3 || dh <= minDh) return true;
+    const float ratio = static_cast<float>(dw) / static_cast<float>(dh);
+    return static_cast<double>(ratio) < minRatio || static_cast<double>(ratio) > maxRatio;
+  });
 
   const int n = arr.GetSize();
   if (n < k) return 0;

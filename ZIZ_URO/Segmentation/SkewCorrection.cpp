@@ -206,18 +206,12 @@ int CSegmentation::RotateAndPush(unsigned char* image, int w, int h, int /*unuse
     // Regions of the vertical binarisation, widest first.
     m_arrRawObj.RemoveAll();
     RegionsGrow_Recdetect(m_arrRawObj, bin.data(), w, h, 0, 1, w, 0, h, h, 0, w);
-    for (int i = 0; i < m_arrRawObj.GetSize();) {
-      const CCharacterObj& o = m_arrRawObj[i];
-      bool keep = o.m_nRight - o.m_nLeft > 3;
-      if (keep && u->StickSymBolTop == 2) {
-        const float ratio = static_cast<float>(o.m_nRight - o.m_nLeft + 1) / static_cast<float>(o.m_nBottom - o.m_nTop + 1);
-        keep = o.m_nTop < h / 2 ? ratio >= 7.0f : ratio >= 4.0f;
-      }
-      if (keep)
-        i++;
-      else
-        m_arrRawObj.RemoveAt(i, 1);
-    }
+    m_arrRawObj.RemoveIf([&](const CCharacterObj& o) {
+      if (o.m_nRight - o.m_nLeft <= 3) return true;
+      if (u->StickSymBolTop != 2) return false;
+      const float ratio = static_cast<float>(o.m_nRight - o.m_nLeft + 1) / static_cast<float>(o.m_nBottom - o.m_nTop + 1);
+      return o.m_nTop < h / 2 ? ratio < 7.0f : ratio < 4.0f;
+    });
     if (m_arrRawObj.GetSize() > 1)
       MyQsort(m_arrRawObj.GetData(), static_cast<size_t>(m_arrRawObj.GetSize()), sizeof(CCharacterObj),
               CharObj_LengWidth);
@@ -347,14 +341,10 @@ int CSegmentation::RotateAndPush(unsigned char* image, int w, int h, int /*unuse
     m_arrRawObj.RemoveAll();
     RegionsGrow_Recdetect(m_arrRawObj, binH.data(), w, h, 0, x0 + 1, x1, 1, h - 1, h, minH,
                           u->ModeRotateAndPush != 0 ? w / 3 : w / 6);
-    if (m_bPlateWhite == 1) {
-      for (int i = 0; i < m_arrRawObj.GetSize();) {
-        if (m_arrRawObj[i].m_nLeft > m_rcPlate.left && m_arrRawObj[i].m_nRight < m_rcPlate.right)
-          m_arrRawObj.RemoveAt(i, 1);
-        else
-          i++;
-      }
-    }
+    if (m_bPlateWhite == 1)
+      m_arrRawObj.RemoveIf([this](const CCharacterObj& o) {
+        return o.m_nLeft > m_rcPlate.left && o.m_nRight < m_rcPlate.right;
+      });
     if (m_arrRawObj.GetSize() > 1)
       MyQsort(m_arrRawObj.GetData(), static_cast<size_t>(m_arrRawObj.GetSize()), sizeof(CCharacterObj),
               CharObj_LengHeight);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +168,54 @@ TEST(ArrayStore, RemoveAtClosesTheGap) {
     a.RemoveAt(c.nIndex, c.nCount);
     EXPECT_EQ(Values(a), c.expected) << "RemoveAt(" << c.nIndex << ", " << c.nCount << ")";
     EXPECT_EQ(a.m_nMaxSize, nMax);
+  }
+}
+
+// Element whose assignment copies its value but not its scratch field.
+struct Scratched {
+  static int s_nDestroyed;
+  int m_nValue;
+  int m_nScratch;
+  ~Scratched() { s_nDestroyed++; }
+  Scratched& operator=(const Scratched& src) {
+    m_nValue = src.m_nValue;
+    return *this;
+  }
+};
+int Scratched::s_nDestroyed = 0;
+
+// One pass of RemoveIf leaves what removing the same elements one at a time
+// with RemoveAt leaves: the same bytes in the same order (the field that
+// assignment skips included), the same capacity, each removed element
+// destroyed once and nothing else destroyed.
+TEST(ArrayStore, RemoveIfLeavesWhatRemoveAtInALoopLeaves) {
+  const char* masks[] = {"", "k", "r", "kkkk", "rrrr", "rkkk", "kkkr", "rkrkr", "krrrk", "kkrrkkrrrk"};
+  for (const char* mask : masks) {
+    const int n = static_cast<int>(std::string(mask).size());
+    CArray<Scratched, Scratched&> one, loop;
+    one.SetSize(n);
+    loop.SetSize(n);
+    for (int i = 0; i < n; ++i) {
+      one[i].m_nValue = loop[i].m_nValue = (mask[i] == 'r' ? -1 : 1) * (i + 1);
+      one[i].m_nScratch = loop[i].m_nScratch = 1000 + i;
+    }
+    Scratched::s_nDestroyed = 0;
+    for (int i = loop.GetSize() - 1; i >= 0; --i)
+      if (loop[i].m_nValue < 0) loop.RemoveAt(i);
+    const int destroyedByLoop = Scratched::s_nDestroyed;
+    Scratched::s_nDestroyed = 0;
+    int seen = 0;
+    const int removed = one.RemoveIf([&seen](const Scratched& t) {
+      seen++;
+      return t.m_nValue < 0;
+    });
+    EXPECT_EQ(Scratched::s_nDestroyed, destroyedByLoop) << mask;
+    EXPECT_EQ(removed, n - loop.GetSize()) << mask;
+    EXPECT_EQ(seen, n) << mask;
+    ASSERT_EQ(one.GetSize(), loop.GetSize()) << mask;
+    EXPECT_EQ(one.m_nMaxSize, loop.m_nMaxSize) << mask;
+    for (int i = 0; i < one.GetSize(); ++i)
+      EXPECT_EQ(std::memcmp(&one[i], &loop[i], sizeof(Scratched)), 0) << mask << " element " << i;
   }
 }
 

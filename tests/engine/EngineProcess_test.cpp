@@ -239,6 +239,18 @@ TEST_F(EngineTest, WorkingImageIsTheRegionCopiedOrResized) {
   cv::Mat expected;
   cv::resize(region, expected, cv::Size(), 0.5, 0.5, cv::INTER_LINEAR);
   EXPECT_EQ(half.image, std::vector<unsigned char>(expected.data, expected.data + expected.total()));
+
+  // The engine keeps the working image's buffer: a larger one after a
+  // smaller one, and the smaller one again, are still exactly the region.
+  ASSERT_EQ(engine.RunEngine_v1p3_SpdUp(grey, nullptr, 7, cv::Rect(100, 50, 400, 200), 1.5, 0), 1);
+  ASSERT_EQ(engine.RunEngine_v1p3_SpdUp(grey, nullptr, 7, cv::Rect(20, 30, 60, 40), 1.0, 0), 1);
+  ASSERT_EQ(Get().locateCalls.size(), 4u);
+  cv::Mat larger;
+  cv::resize(region, larger, cv::Size(), 1.5, 1.5, cv::INTER_LINEAR);
+  EXPECT_EQ(Get().locateCalls[2].width, 600);
+  EXPECT_EQ(Get().locateCalls[2].image, std::vector<unsigned char>(larger.data, larger.data + larger.total()));
+  const cv::Mat small = grey(cv::Rect(20, 30, 60, 40)).clone();
+  EXPECT_EQ(Get().locateCalls[3].image, std::vector<unsigned char>(small.data, small.data + small.total()));
 }
 
 TEST_F(EngineTest, EmptyWorkingImageSkipsTheSearchButNotTheTracker) {

@@ -885,7 +885,7 @@ Sequence RenderSequence(uint32_t seed, Layout layout, const SceneOptions& o) {
     background.convertTo(f32, CV_32FC3);
     const cv::Rect roi =
         BoundOf(Corners(cv::Rect(cv::Point(0, 0), patchSize)), toFrame) & cv::Rect(cv::Point(0, 0), frame);
-    if (roi.area() > 0) {
+    if (o.vehicle && roi.area() > 0) {
       cv::Mat colour, alpha;
       const cv::Matx23d M = CentreForm(toFrame, roi.tl());
       cv::warpAffine(patch, colour, M, roi.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));

@@ -76,6 +76,9 @@ struct SceneOptions {
   double light = 0.5;          // uneven light (gradient, shadow), 0..1
   int jpegQuality = 60;        // lowest JPEG quality (drawn up to 95); 0 no JPEG
   std::optional<bool> movingUp;  // random when empty
+  bool vehicle = true;         // false: the empty road; every draw is made as with
+                               // the vehicle, so the frames differ from the vehicle's
+                               // only where it stood, and the truth tells where it was
   PlateOptions plate;          // font, colours, codes
 };
 

@@ -1,6 +1,9 @@
 // Contrast stretch and binarisations of the locator.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "qeLPRLocatePlate.h"
@@ -98,6 +101,100 @@ TEST(MonoImageWhite, TooSmallImagesStayBlank) {
   Bytes wide(9 * 20, 50), out(9 * 20, 7);
   lp.MonoImageWhite(wide.data(), 9, 20, 20, 4, 2, 2, out.data());
   EXPECT_EQ(out, Bytes(9 * 20, 255));
+}
+
+// The light-ink binarisation written as plainly as it is defined: a
+// division for every running mean. The locator's own must give the same
+// bytes for any image and any settings, valid or not.
+void PlainMonoImageWhite(const unsigned char* src, long w, long h, int threshold, int window, int stepX, int stepY,
+                         unsigned char* dst) {
+  std::memset(dst, 255, static_cast<size_t>(w > 0 && h > 0 ? w * h : 0));
+  const long half = window / 2, W2 = 2 * half, W4 = 4 * half;
+  const int t2 = threshold / 2, t4 = threshold / 4;
+  const long sx = stepX, sy = stepY;
+  const long n = sx > 0 ? W4 / sx : 0;
+  const long E = ((w - W2 - sx) / 2) * 2;
+  if (h <= 11 || w - 1 <= W4 || n < 1 || sx < 1 || sy < 1) return;
+  std::vector<unsigned char> m(static_cast<size_t>(w), 0);
+  for (long y = sy; y < h - sy; y += sy) {
+    const unsigned char* s = src + y * w;
+    unsigned char* d = dst + y * w;
+    long S = 0, x = 0;
+    for (; x < W2; x += sx) S += s[x];
+    long c = half + 1;
+    for (long p = W2; p < W4; p += sx, c++) {
+      S += s[x];
+      x += sx;
+      m[p - W2] = static_cast<unsigned char>(S / (c < 1 ? 1 : c));
+    }
+    for (long p = W2; p < E; p += sx) {
+      S = S - s[p - W2] + s[p + W2];
+      m[p] = static_cast<unsigned char>(S / n);
+    }
+    c = n;
+    for (long p = E; p < w - sx; p += sx, c--) {
+      m[p] = static_cast<unsigned char>(S / (c < 1 ? 1 : c));
+      S -= s[p];
+    }
+    if (m[0] < s[0] - t4) d[0] = 0;
+    bool run = false;
+    int m0 = 0, v = 0;
+    for (long xx = sx; xx < w - sx; xx += sx) {
+      const int cv = s[xx], mx = m[xx], L = s[xx - sx];
+      if (!run) {
+        if (mx > cv - t4) continue;
+        if (std::abs(L - cv) < t4) {
+          d[xx] = d[xx - sx];
+          continue;
+        }
+        if (mx > cv - t2) continue;
+        m0 = mx;
+        v = mx < t2 ? mx : mx - t2;
+        run = true;
+      }
+      if (mx > cv - t2) {
+        d[xx] = 255;
+      } else if (cv >= v && cv >= L - 3 * t2) {
+        d[xx] = std::abs(L - cv) >= t4 ? 0 : d[xx - sx];
+      } else {
+        d[xx] = 255;
+        if (s[xx - w] < m0 && s[xx + w] < m0) run = false;
+      }
+    }
+  }
+}
+
+TEST(MonoImageWhite, SameBytesAsDividingForEveryRunningMean) {
+  // Settings of the configuration (window 24, steps 2) and others, some with
+  // steps that do not divide the window (their running sums leave 0 .. 255 n);
+  // images from flat to noisy, extremes included.
+  struct Setting {
+    int threshold, window, stepX, stepY;
+  };
+  const Setting settings[] = {{20, 24, 2, 2}, {20, 24, 1, 1}, {20, 24, 3, 2}, {20, 24, 5, 1}, {20, 4, 2, 2},
+                              {7, 10, 4, 3},  {40, 32, 7, 2}, {1, 2, 1, 1},   {255, 24, 2, 2}};
+  const int sizes[][2] = {{60, 14}, {97, 23}, {160, 40}};
+  std::mt19937 rng(2024);
+  for (const Setting& st : settings)
+    for (const auto& size : sizes)
+      for (int kind = 0; kind < 5; kind++) {
+        const int w = size[0], h = size[1];
+        Bytes src(static_cast<size_t>(w) * h);
+        for (int i = 0; i < w * h; i++) {
+          const unsigned r = rng();
+          src[i] = kind == 0   ? static_cast<unsigned char>(r)                        // noise
+                   : kind == 1 ? static_cast<unsigned char>((r & 1) ? 255 : 0)        // extremes
+                   : kind == 2 ? static_cast<unsigned char>(60 + (i % w > w / 2) * 120 + r % 9)  // a light half
+                   : kind == 3 ? static_cast<unsigned char>(255 - r % 4)              // near white
+                               : static_cast<unsigned char>(r % 8 ? 250 : 100 + r % 150);  // dips in white
+        }
+        Bytes want(src.size(), 7), got(src.size(), 7);
+        PlainMonoImageWhite(src.data(), w, h, st.threshold, st.window, st.stepX, st.stepY, want.data());
+        CLocatePlate lp;
+        lp.MonoImageWhite(src.data(), w, h, st.threshold, st.window, st.stepX, st.stepY, got.data());
+        EXPECT_EQ(got, want) << "window " << st.window << " steps " << st.stepX << "," << st.stepY << " size " << w
+                             << "x" << h << " image " << kind;
+      }
 }
 
 TEST(NormalizeHis, FlatImageIsLeftAloneAndTheHighCutMapsTo254) {

@@ -225,6 +225,40 @@ TEST(RunLengthPass, AgreesWithTheLabellerOnRandomImages) {
   }
 }
 
+TEST(RunLengthPass, AKeptFinderAnswersAsAFreshOneWhateverCameBefore) {
+  // One finder over images that grow, shrink and grow again, with windows
+  // and steps that change: its kept buffers hold the previous call's runs
+  // and records, which must never show through.
+  struct Call {
+    int w, h, x0, x1, y0, y1, skip;
+    double ink;
+  };
+  const Call calls[] = {{8, 6, 0, 8, 0, 6, 1, 0.5},     {60, 40, 0, 60, 0, 40, 1, 0.45},
+                        {90, 70, 5, 80, 3, 66, 2, 0.3},  {31, 17, 2, 29, 1, 16, 1, 0.6},
+                        {120, 90, 0, 120, 0, 90, 2, 0.5}, {12, 9, 0, 12, 0, 9, 1, 0.2}};
+  std::mt19937 rng(777);
+  CFindConnectedRegion kept;
+  for (const Call& c : calls) {
+    std::bernoulli_distribution ink(c.ink);
+    std::vector<unsigned char> img(static_cast<size_t>(c.w) * c.h);
+    for (auto& p : img) p = ink(rng) ? 0 : 255;
+    RegionObjArr got, want;
+    CCharacterObjArr gotChars, wantChars;
+    kept.FindConnectedRegion(got, img.data(), c.w, c.h, 0, c.x0, c.x1, c.y0, c.y1, kNoLimit, 0, kNoLimit, c.skip,
+                             c.skip);
+    kept.FindConnectedRegion(gotChars, img.data(), c.w, c.h, 0, c.x0, c.x1, c.y0, c.y1, 30, 1, 20, c.skip,
+                             c.skip);
+    CFindConnectedRegion fresh, fresh2;
+    fresh.FindConnectedRegion(want, img.data(), c.w, c.h, 0, c.x0, c.x1, c.y0, c.y1, kNoLimit, 0, kNoLimit, c.skip,
+                              c.skip);
+    fresh2.FindConnectedRegion(wantChars, img.data(), c.w, c.h, 0, c.x0, c.x1, c.y0, c.y1, 30, 1, 20, c.skip,
+                               c.skip);
+    EXPECT_EQ(BoxesOf(got), BoxesOf(want)) << c.w << "x" << c.h;
+    EXPECT_EQ(BoxesOf(gotChars), BoxesOf(wantChars)) << c.w << "x" << c.h;
+    EXPECT_FALSE(BoxesOf(want).empty()) << c.w << "x" << c.h;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Interval pass
 

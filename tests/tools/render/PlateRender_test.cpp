@@ -537,6 +537,35 @@ TEST(PlateRenderScene, FrameTruthMatchesThePicture) {
     }
 }
 
+// The empty road of a seed is its vehicle's frames without the vehicle: the
+// same pixels far from it, other ones on the plate, the same lane and truth.
+TEST(PlateRenderScene, EmptyRoadIsTheSceneWithoutTheVehicle) {
+  SceneOptions o;
+  o.frame = cv::Size(640, 480);
+  o.frames = 3;
+  o.blur = 0;
+  o.jpegQuality = 0;  // both spread changes beyond the vehicle
+  const Sequence with = RenderSequence(77, Layout::kOneRow7, o);
+  o.vehicle = false;
+  const Sequence without = RenderSequence(77, Layout::kOneRow7, o);
+  EXPECT_EQ(with.lane, without.lane);
+  ASSERT_EQ(with.frames.size(), without.frames.size());
+  for (size_t k = 0; k < with.frames.size(); ++k) {
+    const cv::Rect plate = with.frames[k].truth.plate;
+    EXPECT_EQ(plate, without.frames[k].truth.plate);
+    // Columns left of the vehicle (it is at most 4 plates wide) are untouched.
+    const int left = plate.x - 2 * plate.width;
+    if (left > 0) {
+      const cv::Rect road(0, 0, left, o.frame.height);
+      EXPECT_TRUE(SameBytes(with.frames[k].bgr(road).clone(), without.frames[k].bgr(road).clone())) << k;
+    }
+    if (!with.frames[k].inView) continue;
+    cv::Mat diff;
+    cv::absdiff(with.frames[k].bgr(plate), without.frames[k].bgr(plate), diff);
+    EXPECT_GT(cv::countNonZero(Grey(diff) > 30), plate.area() / 4) << k;
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(PlateRenderGlyph, FillsItsBoxAsOnAPlate) {
