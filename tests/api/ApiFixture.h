@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,10 +15,17 @@
 #include "ZorLpr.h"
 #include "ZorLprGlobals.h"
 
+// Paths WriteTempFile made in the running test; ApiTest removes them at its end.
+inline std::set<std::string>& TempFiles() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
 inline std::string WriteTempFile(const std::string& name, const std::string& content) {
   // Per process: ctest runs the test cases in parallel.
   const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  TempFiles().insert(path);
   return path;
 }
 
@@ -31,6 +40,10 @@ class ApiTest : public ::testing::Test {
     g_isEnableDayNightMode = false;
     g_nModeDayNight = 0;
     m_ini = WriteTempFile("api_test.ini", "[DebugMode]\nUseDebugMsg = 0\n");
+  }
+  void TearDown() override {
+    for (const std::string& path : TempFiles()) std::remove(path.c_str());
+    TempFiles().clear();
   }
 
   // A recognizer whose configuration is loaded.

@@ -32,6 +32,7 @@ class EngineTest : public ::testing::Test {
     stagescript::Reset();
     m_ini = WriteFile("engine_test.ini", "[Tracks]\nAssumedFps = 7\n");
   }
+  void TearDown() override { std::remove(m_ini.c_str()); }
 
   // An engine whose configuration is loaded.
   void Load(CEngineProcess& engine) {

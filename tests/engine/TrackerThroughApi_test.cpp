@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,10 +48,14 @@ using stagescript::SegmentReply;
 class TrackerThroughApi : public ::testing::Test {
  protected:
   void SetUp() override { stagescript::Reset(); }
-  void TearDown() override { g_clockScripted = false; }
+  void TearDown() override {
+    g_clockScripted = false;
+    std::remove(IniPath().c_str());
+  }
 
+  static std::string IniPath() { return ::testing::TempDir() + std::to_string(getpid()) + "_tracker_api.ini"; }
   static std::string WriteIni(const std::string& content) {
-    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_tracker_api.ini";
+    const std::string path = IniPath();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,6 +48,7 @@ TEST(Segmentation, ConfigurationResultIsTheRecognizerLoadingResult) {
     EXPECT_EQ(ReadIni(seg, c.ini), c.result) << c.ini;
     ASSERT_NE(seg.m_pCharRecog, nullptr) << "the recognizer is created whatever it loads";
   }
+  std::remove(notAModel.c_str());
 }
 
 TEST(Segmentation, ConfigurationFillsOwnSettingsAndTheParameterRecord) {
