@@ -610,7 +610,7 @@ def fail(what, log):
     if log and os.path.exists(log):
         with open(log, errors="replace") as f:
             tail = "".join(f.readlines()[-30:])
-    raise SystemExit("mutate: %s (log %s)\n%s" % (what, log, tail))
+    raise SystemExit("mutate: %s; the end of its output:\n%s" % (what, tail))
 
 
 def covered_lines(runner, tree, jobs, log):
