@@ -730,8 +730,10 @@ def baseline(runner, tree, build, jobs, log):
     if runner.run(["ctest", "--test-dir", build, "-j%d" % jobs], tree, log):
         fail("the suite fails on the unchanged tree", log)
     with open(log) as f:
-        times = [float(s) for s in re.findall(r"Passed\s+([\d.]+) sec", f.read())]
-    return max(times or [1.0])
+        text = f.read()
+    times = [float(s) for s in re.findall(r"Passed\s+([\d.]+) sec", text)]
+    total = re.search(r"Total Test time \(real\) =\s*([\d.]+) sec", text)
+    return max(times or [1.0]), float(total.group(1)) if total else 0.0
 
 
 def run_mutant(m, ctx):
@@ -768,9 +770,9 @@ def run_area(area, mutants, count, ctx, done):
     for m in mutants:
         if len(entry[2]) >= count:
             break
-        entry[1] += 1
         t0 = time.time()
         outcome = run_mutant(m, ctx)
+        entry[1] += 1
         if outcome is None:
             print("  [%s] %s:%d %s: does not compile, drawing the next" % (area, m.path, m.line, m.kind),
                   flush=True)
@@ -813,7 +815,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1, help="parallel build and test jobs")
     ap.add_argument("--timeout", type=float, default=0,
                     help="seconds per test before a mutant counts as caught by timeout "
-                         "(default: 3 times the slowest test of the unchanged suite, plus 30)")
+                         "(default: 4 times the slowest test of the unchanged suite, plus 60)")
     args = ap.parse_args()
     areas = args.area or [",".join(PRODUCT_DIRS)]
     for area in areas:
@@ -835,6 +837,7 @@ def main():
     runner = Runner(env)
     try:
         t0 = time.time()
+        print("mutate: seed %s, %d per area: %s" % (args.seed, args.count, " ".join(areas)))
         print("mutate: copying the checkout to %s" % tree, flush=True)
         copy_tree(tree)
         print("mutate: coverage build, demo and reading tests, updater tests", flush=True)
@@ -860,10 +863,10 @@ def main():
         cmake_configure(runner, tree, build, ["-DCMAKE_BUILD_TYPE=Release"], log)
         if runner.run(["cmake", "--build", build, "-j%d" % args.jobs], tree, log):
             fail("build failed", log)
-        slowest = baseline(runner, tree, build, args.jobs, os.path.join(logdir, "baseline.log"))
-        timeout = args.timeout or int(3 * slowest + 30)
-        print("mutate: slowest test %.0f s, test timeout %d s (%.0f s so far)" % (
-            slowest, timeout, time.time() - t0), flush=True)
+        slowest, total = baseline(runner, tree, build, args.jobs, os.path.join(logdir, "baseline.log"))
+        timeout = args.timeout or int(4 * slowest + 60)
+        print("mutate: the unchanged suite takes %.0f s, its slowest test %.0f s; test timeout %d s "
+              "(%.0f s so far)" % (total, slowest, timeout, time.time() - t0), flush=True)
         ctx = (runner, tree, build, args.jobs, timeout, texts, logdir)
         done = []
         try:
