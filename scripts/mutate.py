@@ -85,7 +85,7 @@ def tokenize(text):
         if not m:
             pos += 1  # a stray character (e.g. a backslash): not code we mutate
             continue
-        kind = m.lastgroup if m.lastgroup != "delim" else "string"
+        kind = m.lastgroup
         if kind == "space":
             if "\n" in m.group():
                 line_start = True
@@ -631,7 +631,7 @@ def covered_lines(runner, tree, jobs, log):
             ([os.path.join(build, "tests/updater/updater_tests")], os.path.join(build, "tests/updater"))]
     for cmd, cwd in runs:
         if runner.run(cmd, cwd, log, env):
-            print("mutate: warning: %s failed in the coverage build (see %s)" % (cmd[-1], log))
+            print("mutate: warning: %s failed in the coverage build; its lines may be missing" % cmd[-1])
     gcdas = []
     for d, _, files in os.walk(build):
         gcdas += [os.path.join(d, f) for f in files if f.endswith(".gcda")]
