@@ -1,7 +1,10 @@
 # Entry points: `make demo` (the host program on the bundled vehicles),
 # `make test` (all tests, normal and sanitizer builds), `make fuzz` (every
 # fuzz target for FUZZ_TIME seconds, FUZZ_PARALLEL at a time) and
-# `make model` (trains the default character models into data/models/).
+# `make model` (trains the default character models into data/models/) and
+# `make mutate` (the mutation sampler, scripts/mutate.py: MUTATE_AREA folders,
+# MUTATE_COUNT mutants per folder, MUTATE_SEED, MUTATE_DRY_RUN=1 to list them;
+# long, never part of `make test` or CI).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
@@ -11,7 +14,12 @@ FUZZ_TIME ?= 300
 FUZZ_PARALLEL ?= 1
 FUZZ_TARGETS ?= ini config models package env runlpr tracker
 
-.PHONY: demo test build build-asan build-fuzz fuzz model setup
+MUTATE_AREA ?=
+MUTATE_COUNT ?= 20
+MUTATE_SEED ?= 1
+MUTATE_DRY_RUN ?=
+
+.PHONY: demo test build build-asan build-fuzz fuzz model mutate setup
 
 setup:
 	@bash scripts/setup
@@ -45,3 +53,10 @@ fuzz: build-fuzz
 model: build
 	@bash scripts/setup model
 	bash tools/model/build_model.sh $(BUILD) data/models
+
+# The sampler builds and tests a scratch copy under the temporary directory,
+# with ccache (installed here) for its builds.
+mutate:
+	@bash scripts/setup mutate
+	python3 scripts/mutate.py $(foreach a,$(MUTATE_AREA),--area $(a)) --count $(MUTATE_COUNT) \
+	  --seed $(MUTATE_SEED) --jobs $(JOBS) $(if $(MUTATE_DRY_RUN),--dry-run)
