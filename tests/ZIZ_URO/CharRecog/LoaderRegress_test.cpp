@@ -35,6 +35,13 @@ std::string FcBinary(std::vector<int32_t> header, size_t values) {
   return s;
 }
 
+// A header line padded with blanks to exactly 'length' bytes.
+std::string Padded(const std::string& header, size_t length) {
+  std::string s = header + "\n";
+  s.resize(length, ' ');
+  return s;
+}
+
 int Lines(const std::string& text) {
   int n = 0;
   for (char c : text) n += c == '\n';
@@ -91,6 +98,8 @@ TEST(LoaderHeaders, MalformedHeadersLeaveTheNetworkAsItWas) {
       {"negative width", false, FcText("-16 16 256 1 2", 261)},
       // 40 hidden units need 10362 values; the file can hold at most half its length.
       {"more values than the file", false, FcText("16 16 256 40 2", 261)},
+      // 1-1-10 needs 22 values; 42 bytes hold at most 21 (a value and a separator each).
+      {"one value more than the file holds", false, Padded("1 1 1 1 10", 42)},
       {"binary negative count", true, FcBinary({16, 16, -256, 1, 2}, 261)},
       {"binary more values than the file", true, FcBinary({16, 16, 256, 1, 2}, 260)},
   };
@@ -120,6 +129,12 @@ TEST(LoaderHeaders, MalformedHeadersLeaveTheNetworkAsItWas) {
   EXPECT_EQ(1, exact.LoadWeights(dir.Write("exact", FcText("16 16 256 1 2", 261)).c_str(), map.c_str()));
   EXPECT_EQ(1, exact.LoadWeightsBinary(dir.Write("exact.bin", FcBinary({16, 16, 256, 1, 2}, 261)).c_str(),
                                        map.c_str()));
+  // 43 bytes can hold the 22 values: the header passes and the missing
+  // values refuse the file afterwards, silently, unloaded.
+  CaptureStderr();
+  EXPECT_EQ(0, exact.LoadWeights(dir.Write("room", Padded("1 1 1 1 10", 43)).c_str(), map.c_str()));
+  EXPECT_EQ("", GetCapturedStderr());
+  EXPECT_EQ(0, exact.m_bLoaded);
   // A zero count is not malformed in this sense: refused with the header kept, unloaded.
   CaptureStderr();
   EXPECT_EQ(0, exact.LoadWeights(dir.Write("zero", "16 16 256 0 10\n").c_str(), map.c_str()));

@@ -100,7 +100,9 @@ TEST(MappingCharTo16x16, ShortImagesSampleRows) {
     int height, row;
     std::set<int> expected;
   };
-  const Case cases[] = {{10, 3, {5, 6}}, {10, 0, {0, 1}}, {10, 9, {15}}, {4, 1, {4, 5, 6, 7}}, {1, 0, {}}};
+  // Row 4 of 10: output rows 7 (7 x 10/16 = 4.375); row 8 lands exactly on 5.
+  const Case cases[] = {{10, 3, {5, 6}}, {10, 0, {0, 1}}, {10, 9, {15}}, {10, 4, {7}},
+                        {10, 5, {8, 9}}, {4, 1, {4, 5, 6, 7}}, {1, 0, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("height " + std::to_string(c.height) + " row " + std::to_string(c.row));
     std::vector<unsigned char> out = Map(RowImage(10, c.height, c.row), 10, c.height);
@@ -136,6 +138,62 @@ TEST(MappingCharTo16x16, TallImageKeepsOneRowStroke) {
     last = *rows.begin();
   }
   EXPECT_EQ(15, last);
+}
+
+// Thin strokes whose ink straddles cell borders, one position list per case.
+// Tall images (10 columns, every listed row inked) go through the vertical
+// rules, wide ones (every listed column inked, one row) through the horizontal
+// rules. 64 positions give cells of 4, the first starting at 4.
+TEST(MappingCharTo16x16, ThinStrokesAcrossCellBorders) {
+  struct Case {
+    const char* name;
+    bool tall;
+    int n;
+    std::set<int> ink;
+    std::set<int> expected;
+  };
+  const Case cases[] = {
+      // Cell 0 holds ink only in its first half after an empty pre-cell: the
+      // stroke is marked in cell 1; cell 1's lone ink at 9 marks nothing; cell
+      // 2, empty after ink in the first half of cell 1, marks itself.
+      {"tall first-half ink moves on", true, 64, {4, 9}, {1, 2}},
+      // Cell 1 (8..11) starts right after ink at 7, the end of cell 0: it is
+      // marked; cell 2, empty after first-half ink, marks itself.
+      {"wide ink just before the cell", false, 64, {7, 9}, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = c.tall ? 10 : c.n, height = c.tall ? c.n : 1;
+    std::vector<unsigned char> img(static_cast<size_t>(width) * height, 0);
+    for (int p : c.ink) {
+      if (c.tall)
+        for (int x = 0; x < width; ++x) img[static_cast<size_t>(p) * width + x] = 1;
+      else
+        img[p] = 1;
+    }
+    std::vector<unsigned char> out = Map(img, width, height);
+    EXPECT_EQ(c.expected, c.tall ? InkRows(out) : InkColumns(out));
+    EXPECT_EQ(16u, (c.tall ? InkColumns(out) : InkRows(out)).size());
+  }
+}
+
+// In a two-row image the second row reads the first row's result: where the
+// first row already holds a cell, the second row's big-ink rule does not mark
+// it again. Image rows map to output rows 0..7 and 8..15.
+TEST(MappingCharTo16x16, SecondRowReadsTheRowAbove) {
+  const int n = 40;  // cells of 3 and 2 positions from position 2 on
+  std::vector<unsigned char> img(2 * n, 0);
+  for (int x : {0, 3, 4, 5}) img[x] = 1;
+  for (int x : {3, 4, 5, 7}) img[n + x] = 1;
+  std::vector<unsigned char> out = Map(img, n, 2);
+  for (int k = 0; k < 16; ++k) {
+    SCOPED_TRACE("output row " + std::to_string(k));
+    const std::set<int> expected = k < 8 ? std::set<int>{0, 1, 2} : std::set<int>{1, 3};
+    std::set<int> cols;
+    for (int x = 0; x < 16; ++x)
+      if (out[16 * k + x] == 0) cols.insert(x);
+    EXPECT_EQ(expected, cols);
+  }
 }
 
 TEST(ConvertToByte256, SetBitsAreInk) {

@@ -243,6 +243,21 @@ TEST(SkewColumnEstimators, CornerCutHalfWidthBoundary)
     }
 }
 
+TEST(SkewColumnEstimators, LastStepOfColumnsIsNeverSampled)
+{
+    // Bottom border 5 + x over 40 columns (step 4), lowered by 3 rows in
+    // columns 36..39. Pairs end before column end - s (40 - 4 = 36 over the
+    // whole width), so the step never enters a slope: the angle stays 1.
+    Container img = BottomProfile(40, 50, [](int x) { return 5 + x + (x >= 36 ? 3 : 0); });
+    CPoint pt;
+    float angle = 0.0f;
+    int used = 0;
+    Krio_GetAnglefromCharcontainer(img.data(), img.w, img.h, angle, pt, used, 2);
+    EXPECT_FLOAT_EQ(angle, 1.0f);
+    Krio_GetAnglefromCharcontainer(img.data(), img.w, img.h, angle, pt);
+    EXPECT_FLOAT_EQ(angle, 1.0f);
+}
+
 TEST(SkewColumnEstimators, AutomaticSideTakesTheBottomOnEqualGaps)
 {
     // Top border steps from row 3 to row 5 (top gaps 120 in all); the bottom

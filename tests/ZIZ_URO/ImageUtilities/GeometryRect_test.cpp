@@ -204,6 +204,14 @@ TEST_F(RectTest, DuplicateBoxSearchSkipsTheGivenIndex)
     // A box of twice the area is no duplicate.
     FillRow(only, {{0, 0, 19, 9}});
     EXPECT_FALSE(util.Krio_isTheSameRect(CRect(0, 0, 9, 9), only, -1, idx));
+    // 11 x 11 around the 10 x 10 box: the overlap (100) is within 20 % of
+    // both areas, but the area ratio 121 / 100 is not.
+    FillRow(only, {{0, 0, 10, 10}});
+    EXPECT_FALSE(util.Krio_isTheSameRect(CRect(0, 0, 9, 9), only, -1, idx));
+    EXPECT_EQ(idx, -1);
+    FillRow(only, {{0, 0, 10, 9}});
+    EXPECT_TRUE(util.Krio_isTheSameRect(CRect(0, 0, 9, 9), only, -1, idx));
+    EXPECT_EQ(idx, 0);
 }
 
 TEST_F(RectTest, LargestCoveredShare)

@@ -89,6 +89,17 @@ TEST_F(SkewTest, CharacterRowLines)
     // Robust mean of the tops 10, 12, 14, 16.
     EXPECT_EQ(anchor.y, 13);
 
+    // One level pair: pair slopes 0, 0.3, 0.6. The zero is no level
+    // majority (1 <= 2) and stays in the list: the robust mean of all three
+    // (0.3, band 0.24 .. 0.36) keeps 0.3.
+    FillRow(row, {{0, 10, 7, 30}, {10, 10, 17, 30}, {20, 16, 27, 36}});
+    ASSERT_EQ(util.Krio_CalcuAngle_Top(slope, anchor, row, 0, -1), 1);
+    EXPECT_FLOAT_EQ(slope, 0.3f);
+    // Mirrored, negative slopes in the majority: the zero stays as well.
+    FillRow(row, {{0, 16, 7, 36}, {10, 16, 17, 36}, {20, 10, 27, 30}});
+    ASSERT_EQ(util.Krio_CalcuAngle_Top(slope, anchor, row, 0, -1), 1);
+    EXPECT_FLOAT_EQ(slope, -0.3f);
+
     // Equal tops: all six pair slopes are 0 and outnumber max(6 / 3.5, 2).
     FillRow(row, {{0, 10, 7, 30}, {10, 10, 17, 32}, {20, 10, 27, 28}, {30, 10, 37, 36}});
     slope = 1.0f;

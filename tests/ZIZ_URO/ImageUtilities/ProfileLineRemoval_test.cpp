@@ -142,6 +142,38 @@ TEST_F(LineRemovalTest, WindowLimits)
     EXPECT_EQ(border.at(29, 1), 0);
 }
 
+TEST_F(LineRemovalTest, BorderFormLooksAcrossTheWindowEdgeRows)
+{
+    // A 60-pixel run at row 10, columns 100..159, L = 50; the window starts at
+    // column 100. Fill next to the run's first pixel, outside or inside the window.
+    struct Case {
+        const char* name;
+        int y0, y1;   // window rows
+        int runRow;
+        int fillRow;  // row of the fill pixel at column 100
+        bool removed;
+    };
+    const Case cases[] = {
+        // A one-row window is its first row only: it looks below, never above.
+        {"one row, fill below", 10, 11, 10, 11, true},
+        {"one row, fill above", 10, 11, 10, 9, false},
+        // The last row of a two-row window looks above.
+        {"two rows, last row, fill above", 10, 12, 11, 10, true},
+        {"two rows, last row, fill below", 10, 12, 11, 12, false},
+        {"two rows, first row, fill below", 10, 12, 10, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img(200, 20, 255);
+        img.Fill(100, c.runRow, 159, c.runRow, 0);
+        img.at(100, c.fillRow) = 128;
+        util.Krio_EliminateHorzLineMinusSome(img.data(), 200, 20, 0, 50, 100, 200, c.y0, c.y1, (unsigned char)0,
+                                             (unsigned char)128);
+        for (int x = 100; x <= 159; x++) ASSERT_EQ(img.at(x, c.runRow), c.removed ? 128 : 0) << "column " << x;
+        EXPECT_EQ(CountValue(img, 128), c.removed ? 61 : 1);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Vertical runs
 

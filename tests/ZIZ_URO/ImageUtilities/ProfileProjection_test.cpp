@@ -41,6 +41,12 @@ TEST_F(ProjectionTest, ColumnProfileClampsTheRectangle)
     util.Krio_VHistogramArea(img.data(), 5, 4, CRect(-3, 1, 9, 3), prof.data(), 5);
     // Rows 1 and 2 of every column: (10x + 1 + 10x + 2) / 2.
     for (int x = 0; x < 5; x++) EXPECT_EQ(prof[x], (20 * x + 3) / 2) << x;
+
+    // Inside the image the right edge is exclusive: columns 1..2 only, the
+    // profile longer than the image.
+    std::vector<int> wide(8, -1);
+    util.Krio_VHistogramArea(img.data(), 5, 4, CRect(1, 0, 3, 4), wide.data(), 8);
+    EXPECT_EQ(wide, (std::vector<int>{0, 11, 21, 0, 0, 0, 0, 0}));
 }
 
 TEST(ProjectionDeathTest, RowProfilePreconditions)
@@ -111,6 +117,14 @@ TEST_F(ProjectionTest, FirstMaximumOfAStepFromEitherSide)
     std::vector<int> down(20, 100);
     for (int i = 16; i < 20; i++) down[i] = 10;
     EXPECT_EQ(util.Krio_GetFirstCucDai(down.data(), 20, 20, 11, 1), 14);
+    // Backward from the right end: 100, a rise to 110, a fall to 103. The
+    // amplitude of entries 10..19 is 4; the fall lands 3 from the reference
+    // 100, not above 0.85 x 4, so it ends the rise, and the flat rest never
+    // rises again: no maximum.
+    std::vector<int> bump(20, 103);
+    bump[18] = 110;
+    bump[19] = 100;
+    EXPECT_EQ(util.Krio_GetFirstCucDai(bump.data(), 20, 20, 11, 1), 0);
     // A flat profile has no maximum in either direction.
     std::vector<int> flat(20, 60);
     EXPECT_EQ(util.Krio_GetFirstCucDai(flat.data(), 20, 0, 9, 1), 0);
