@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -204,6 +206,65 @@ TEST_F(DriverScene, CandidatesOfOneObjectDoNotShareState) {
   ASSERT_EQ(Read(again, outAgain), 1);
   EXPECT_STREQ(outAgain[0].m_szText, "12M3456");
   EXPECT_EQ(outAgain[0].m_rcPlate.left, again.region.m_nLeft);
+}
+
+// What one candidate leaves: the result and the object's images and raw regions.
+struct Outcome {
+  int result = 0;
+  std::string text;
+  int rect[4] = {0, 0, 0, 0};
+  float confidence = 0.0f;
+  int w = 0, h = 0;
+  std::vector<unsigned char> gray, grayCopy, binary, binaryChar;
+  std::vector<int> raw;
+  bool operator==(const Outcome& o) const {
+    return result == o.result && text == o.text && std::equal(rect, rect + 4, o.rect) &&
+           confidence == o.confidence && w == o.w && h == o.h && gray == o.gray && grayCopy == o.grayCopy &&
+           binary == o.binary && binaryChar == o.binaryChar && raw == o.raw;
+  }
+};
+
+Outcome ReadWith(CSegmentation& seg, Scene& s) {
+  Outcome o;
+  CArray<SegmentText, SegmentText&> out;
+  o.result = seg.TextSegmentation(s.frame.data(), s.frame.w, s.frame.h, s.region, out);
+  if (o.result == 1) {
+    o.text = out[0].m_szText;
+    o.rect[0] = out[0].m_rcPlate.left;
+    o.rect[1] = out[0].m_rcPlate.top;
+    o.rect[2] = out[0].m_rcPlate.right;
+    o.rect[3] = out[0].m_rcPlate.bottom;
+    o.confidence = out[0].m_fConfidence;
+  }
+  o.w = seg.m_nWidth;
+  o.h = seg.m_nHeight;
+  const size_t n = static_cast<size_t>(o.w) * static_cast<size_t>(o.h);
+  o.gray.assign(seg.m_pGray, seg.m_pGray + n);
+  o.grayCopy.assign(seg.m_pGrayCopy, seg.m_pGrayCopy + n);
+  o.binary.assign(seg.m_pBinary, seg.m_pBinary + n);
+  o.binaryChar.assign(seg.m_pBinaryChar, seg.m_pBinaryChar + n);
+  for (int i = 0; i < seg.m_arrRawObj.GetSize(); i++) {
+    const CCharacterObj& c = seg.m_arrRawObj[i];
+    o.raw.insert(o.raw.end(), {c.m_nLeft, c.m_nTop, c.m_nRight, c.m_nBottom, c.m_nPixelCount});
+  }
+  return o;
+}
+
+TEST_F(DriverScene, KeptBuffersGiveWhatAFreshObjectGivesForLargerAndSmallerCandidates) {
+  // Large, small, large and small again: each candidate read by the object
+  // that read the ones before and by an object of its own.
+  Scene large("12M3456", 30, 20, 24, 300, 150);
+  Scene small("70M8211", 20, 40, 3);
+  Scene large2("45K6789", 26, 24, 30, 300, 150);
+  Scene small2("12M3456", 40, 30, 5);
+  Scene* steps[] = {&large, &small, &large2, &small2};
+  for (Scene* s : steps) {
+    CSegmentation fresh;
+    ASSERT_EQ(segtest::Configure(fresh, segtest::IniText()), 1);
+    const Outcome used = ReadWith(seg, *s);
+    EXPECT_EQ(used.result, 1);
+    EXPECT_TRUE(used == ReadWith(fresh, *s)) << used.text;
+  }
 }
 
 TEST_F(DriverScene, ImageFormReadsGreyAndColourImages) {
