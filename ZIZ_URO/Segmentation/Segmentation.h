@@ -409,10 +409,10 @@ class CSegmentation {
   void KeepRoom(unsigned char*& buf, size_t& cap, size_t n);
 
   // Storage kept from candidate to candidate: the bytes each of the four
-  // working images holds, those of m_pRawImage, m_pCutImage and
-  // m_pMonoPlate, the region
-  // grower's framed copy, the care mask of DoMonoPlate, the flood fill's point lists and the stages'
-  // scratch images.
+  // working images holds, those of m_pRawImage, m_pCutImage and m_pMonoPlate
+  // (DoMonoPlate's care mask), the region grower's framed copy, the flood
+  // fill's point lists, the stages' scratch images and the box-mean filter's
+  // integral plane.
   size_t m_nImageCapacity;
   size_t m_nRawImageCapacity;
   size_t m_nCutImageCapacity;
@@ -420,7 +420,7 @@ class CSegmentation {
   CKeptBuffer<unsigned char> m_framed;
   std::vector<CPoint> m_floodFrontier, m_floodNext;
   CKeptStack<unsigned char> m_scratch;
-  CKeptBuffer<int> m_integral;  // box-mean filter's integral plane
+  CKeptBuffer<int> m_integral;
 };
 
 #endif
