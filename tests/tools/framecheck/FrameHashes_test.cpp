@@ -6,8 +6,11 @@
 //
 // The frames themselves are hashed too: they come from OpenCV and the fonts
 // that scripts/setup installs, and when those change, the frames change and
-// the case says so instead of blaming the library. The hashes of the frames
-// of this set can be printed with
+// the case says so instead of blaming the library. The stage hashes of the
+// two lane cases were recorded again when the stage reader began to map
+// sheared candidates' boxes back through the de-skew (boxes only: with the
+// boxes left out of the hash, the old and new stage hashes agreed). The
+// hashes of the frames of this set can be printed with
 //   build/benchmarks/bench_frames --vehicles 2 --frames 3 --flush 3 --filter CASE
 // (its report and stage columns; the frame hash is this test's own).
 #include <unistd.h>
@@ -50,9 +53,9 @@ const cv::Size kVga(640, 480);
 
 const Expected kCases[] = {
     {{kVga, Regions::kLane, Content::kPlate, Network::kFullyConnected},
-      "3c9b31af03897727", "b0556d38efd213e4", "893074f7561a8937", 1},
+      "3c9b31af03897727", "b0556d38efd213e4", "0439b62b21929e84", 1},
     {{kVga, Regions::kLane, Content::kPlate, Network::kConvolutional},
-      "3c9b31af03897727", "b0556d38efd213e4", "640f2b0adaa3dda2", 1},
+      "3c9b31af03897727", "b0556d38efd213e4", "36997030c9a32b45", 1},
     {{kVga, Regions::kWhole, Content::kEmpty, Network::kFullyConnected},
       "4f7d0f8f64fd7cc1", "ec5b0a5bc5269164", "5eea68c4016c32f7", 0},
     {{kVga, Regions::kWhole, Content::kCluttered, Network::kFullyConnected},
