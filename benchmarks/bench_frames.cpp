@@ -21,7 +21,11 @@
 // it). With --repeat R every case runs R times and each frame keeps its
 // fastest time; allocations and hashes are those of the first run. --tsv
 // prints tab-separated lines (times in ms, bytes as numbers) for scripts;
-// --list only prints the names of the cases the filter selects.
+// --list only prints the names of the cases the filter selects. With
+// BENCH_FRAMES_SITES=N in the environment it also prints on standard error,
+// after each case, the N allocation sites with the most bytes per frame in
+// its first run, a site being the calls whose innermost D stack frames agree
+// (BENCH_FRAMES_SITE_DEPTH=D, 1 to 8, default 3).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -47,13 +51,16 @@ using framecheck::Regions;
 // Time and allocations of every frame that counts.
 class Probe : public framecheck::FrameProbe {
  public:
+  explicit Probe(bool sites = false) : m_bSites(sites) {}
   void Begin() override {
+    if (m_bSites) alloccount::RecordSites(true);
     m_start = alloccount::Now();
     m_t0 = std::chrono::steady_clock::now();
   }
   void End() override {
     const auto t1 = std::chrono::steady_clock::now();
     const alloccount::Totals end = alloccount::Now();
+    if (m_bSites) alloccount::RecordSites(false);
     seconds.push_back(std::chrono::duration<double>(t1 - m_t0).count());
     calls.push_back(end.calls - m_start.calls);
     bytes.push_back(end.bytes - m_start.bytes);
@@ -62,6 +69,7 @@ class Probe : public framecheck::FrameProbe {
   std::vector<uint64_t> calls, bytes;
 
  private:
+  bool m_bSites;
   alloccount::Totals m_start;
   std::chrono::steady_clock::time_point m_t0;
 };
@@ -120,6 +128,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  const char* sitesEnv = std::getenv("BENCH_FRAMES_SITES");
+  const int sites = sitesEnv != nullptr ? std::max(0, std::atoi(sitesEnv)) : 0;
+  const char* depthEnv = std::getenv("BENCH_FRAMES_SITE_DEPTH");
+  const int siteDepth = depthEnv != nullptr ? std::atoi(depthEnv) : 3;
   std::regex pattern;
   try {
     pattern = std::regex(filter);
@@ -160,7 +172,7 @@ int main(int argc, char** argv) {
     std::vector<double> best;
     bool ok = true;
     for (int r = 0; r < repeat && ok; ++r) {
-      Probe p;
+      Probe p(sites > 0 && r == 0);
       framecheck::ReportRun rr;
       ok = framecheck::RunReports(c, clips, so, &p, rr);
       if (r == 0) {
@@ -196,6 +208,7 @@ int main(int argc, char** argv) {
                   worst, calls / n, bytes / n / 1e6, maxBytes / 1e6, run.reports, framecheck::Hex(run.hash).c_str(),
                   sh.c_str());
     std::fflush(stdout);
+    if (sites > 0) alloccount::PrintSites(stderr, sites, siteDepth, n);
   }
   return failures == 0 ? 0 : 1;
 }

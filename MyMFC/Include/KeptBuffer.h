@@ -6,6 +6,10 @@
 #define MYMFC_KEPTBUFFER_H
 
 #include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "MyAssert.h"
 
 template <class T>
 class CKeptBuffer {
@@ -30,6 +34,34 @@ class CKeptBuffer {
  private:
   T* m_pData;
   size_t m_nCapacity;
+};
+
+// Work buffers of one owner lent out in nested scopes, the last taken given
+// back first: level k of the stack is the buffer of the k-th scope open at
+// once, and keeps its storage, so a call path that asks for the same sizes
+// again allocates nothing. Contents are whatever the level's last user left.
+template <class T>
+class CKeptStack {
+ public:
+  CKeptStack() : m_nTop(0) {}
+  CKeptStack(const CKeptStack&) = delete;
+  CKeptStack& operator=(const CKeptStack&) = delete;
+
+  // Room for n elements at the next level.
+  T* Push(size_t n) {
+    if (m_nTop == m_levels.size()) m_levels.emplace_back(new CKeptBuffer<T>());
+    return m_levels[m_nTop++]->Get(n);
+  }
+  // Gives the innermost level back.
+  void Pop() {
+    MY_ASSERT(m_nTop > 0);
+    m_nTop--;
+  }
+  size_t Depth() const { return m_nTop; }
+
+ private:
+  std::vector<std::unique_ptr<CKeptBuffer<T> > > m_levels;
+  size_t m_nTop;
 };
 
 #endif

@@ -1,10 +1,13 @@
 #include "MySort.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
 typedef int (*CompareFn)(const void*, const void*);
+
+const size_t kStackScratch = 8192;
 
 // Stable insertion sort of n elements; scratch holds one element.
 void InsertionSort(char* base, size_t n, size_t width, CompareFn compare, char* scratch) {
@@ -56,7 +59,11 @@ void MergeSort(char* base, size_t n, size_t width, CompareFn compare, char* tmp)
 
 void MyQsort(void* base, size_t count, size_t width, int (*compare)(const void*, const void*)) {
   if (base == nullptr || count < 2 || width == 0) return;
-  char* tmp = new char[(count / 2 + 1) * width];
+  // Scratch of the merges: on the stack when it is small, as for most rows
+  // of characters.
+  const size_t need = (count / 2 + 1) * width;
+  alignas(alignof(std::max_align_t)) char local[kStackScratch];
+  char* tmp = need <= sizeof(local) ? local : new char[need];
   MergeSort(static_cast<char*>(base), count, width, compare, tmp);
-  delete[] tmp;
+  if (tmp != local) delete[] tmp;
 }

@@ -167,6 +167,7 @@ CConvoNetwork::CConvoNetwork()
 CConvoNetwork::~CConvoNetwork() { Release(); }
 
 void CConvoNetwork::Release() {
+  m_work.Release();
   delete[] m_ppLabel;
   m_ppLabel = nullptr;
   FreeArray4(m_ppppConv1);

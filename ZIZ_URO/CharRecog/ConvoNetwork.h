@@ -61,6 +61,30 @@ class CConvoNetwork : public CNetWork {
   bool WeightsPresent() const;
   // Exchanges the input size and every weight block (not the labels) with other.
   void TakeWeights(CConvoNetwork& other);
+
+  // The layer outputs of RecognizeObject, made at the sizes of the first
+  // prediction and kept for the next ones (made again when the sizes
+  // change). Every prediction writes each of them whole before reading it.
+  struct PredictionWork {
+    PredictionWork() = default;
+    ~PredictionWork() { Release(); }
+    PredictionWork(const PredictionWork&) = delete;
+    PredictionWork& operator=(const PredictionWork&) = delete;
+    // width, height, the two convolutions' channels, the two dense layers' outputs.
+    void Prepare(int width, int height, int channels1, int channels2, int dense1, int dense2);
+    void Release();
+
+    int sizes[6] = {0, 0, 0, 0, 0, 0};
+    float**** in = nullptr;
+    float**** conv1 = nullptr;
+    float**** pool1 = nullptr;
+    float**** conv2 = nullptr;
+    float**** pool2 = nullptr;
+    float** flat = nullptr;
+    float** fc1 = nullptr;
+    float** fc2 = nullptr;
+  };
+  PredictionWork m_work;
 };
 
 // Stride-1 convolution with zero padding and rectification; output the same

@@ -1,5 +1,6 @@
 // Prediction of the convolutional network: convolution, pooling,
 // convolution, pooling, two fully connected layers, softmax.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -70,36 +71,24 @@ int FindIDMaxAccuracy(float** values, int count, float& probability) {
   return best;
 }
 
-void CConvoNetwork::RecognizeObject(float* input, int width, int height, int& classIndex, float& probability) {
-  classIndex = -1;
-  if (!m_bLoaded || !WeightsPresent() || !StructureFits() || !input || width != m_nInWidth ||
-      height != m_nInHeight)
-    return;
+void CConvoNetwork::PredictionWork::Prepare(int width, int height, int channels1, int channels2, int dense1,
+                                            int dense2) {
+  const int want[6] = {width, height, channels1, channels2, dense1, dense2};
+  if (in != nullptr && std::equal(want, want + 6, sizes)) return;
+  Release();
   const int W = width, H = height;
-  const int c1 = m_nConv1Dim[3];
-  const int c2 = m_nConv2Dim[3];
-  float**** in = AllocArray4(1, H, W, 1);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) in[0][y][x][0] = input[y * W + x];
-  float**** conv1 = AllocArray4(1, H, W, c1);
-  ConvolutionAndRelu(in, m_ppppConv1, m_pConv1Bias, conv1, 1, W, H, 1, c1, m_nConv1Dim[1], m_nConv1Dim[0]);
-  float**** pool1 = AllocArray4(1, H / 2, W / 2, c1);
-  Max_Pool_2x2(conv1, 1, W, H, c1, pool1, W / 2, H / 2);
-  float**** conv2 = AllocArray4(1, H / 2, W / 2, c2);
-  ConvolutionAndRelu(pool1, m_ppppConv2, m_pConv2Bias, conv2, 1, W / 2, H / 2, m_nConv2Dim[2], c2, m_nConv2Dim[1],
-                     m_nConv2Dim[0]);
-  float**** pool2 = AllocArray4(1, H / 4, W / 4, c2);
-  Max_Pool_2x2(conv2, 1, W / 2, H / 2, c2, pool2, W / 4, H / 4);
-  const int flatCount = (W / 4) * (H / 4) * c2;
-  float** flat = AllocMatrix<float>(1, flatCount);
-  for (int y = 0; y < H / 4; ++y)
-    for (int x = 0; x < W / 4; ++x)
-      for (int c = 0; c < c2; ++c) flat[0][(y * (W / 4) + x) * c2 + c] = pool2[0][y][x][c];
-  float** fc1 = AllocMatrix<float>(1, m_nFc1Cols);
-  Multiply2MatrixAndRelu(flat, 1, flatCount, m_ppFc1, m_nFc1Rows, m_nFc1Cols, m_pFc1Bias, fc1);
-  float** fc2 = AllocMatrix<float>(1, m_nFc2Cols);
-  Multiply2Matrix(fc1, 1, m_nFc1Cols, m_ppFc2, m_nFc2Rows, m_nFc2Cols, m_pFc2Bias, fc2);
-  classIndex = FindIDMaxAccuracy(fc2, m_nFc2Cols, probability);
+  in = AllocArray4(1, H, W, 1);
+  conv1 = AllocArray4(1, H, W, channels1);
+  pool1 = AllocArray4(1, H / 2, W / 2, channels1);
+  conv2 = AllocArray4(1, H / 2, W / 2, channels2);
+  pool2 = AllocArray4(1, H / 4, W / 4, channels2);
+  flat = AllocMatrix<float>(1, (W / 4) * (H / 4) * channels2);
+  fc1 = AllocMatrix<float>(1, dense1);
+  fc2 = AllocMatrix<float>(1, dense2);
+  std::copy(want, want + 6, sizes);
+}
+
+void CConvoNetwork::PredictionWork::Release() {
   FreeArray4(in);
   FreeArray4(conv1);
   FreeArray4(pool1);
@@ -108,6 +97,40 @@ void CConvoNetwork::RecognizeObject(float* input, int width, int height, int& cl
   FreeMatrix(flat);
   FreeMatrix(fc1);
   FreeMatrix(fc2);
+  std::fill(sizes, sizes + 6, 0);
+}
+
+void CConvoNetwork::RecognizeObject(float* input, int width, int height, int& classIndex, float& probability) {
+  classIndex = -1;
+  if (!m_bLoaded || !WeightsPresent() || !StructureFits() || !input || width != m_nInWidth ||
+      height != m_nInHeight)
+    return;
+  const int W = width, H = height;
+  const int c1 = m_nConv1Dim[3];
+  const int c2 = m_nConv2Dim[3];
+  m_work.Prepare(W, H, c1, c2, m_nFc1Cols, m_nFc2Cols);
+  float**** in = m_work.in;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) in[0][y][x][0] = input[y * W + x];
+  float**** conv1 = m_work.conv1;
+  ConvolutionAndRelu(in, m_ppppConv1, m_pConv1Bias, conv1, 1, W, H, 1, c1, m_nConv1Dim[1], m_nConv1Dim[0]);
+  float**** pool1 = m_work.pool1;
+  Max_Pool_2x2(conv1, 1, W, H, c1, pool1, W / 2, H / 2);
+  float**** conv2 = m_work.conv2;
+  ConvolutionAndRelu(pool1, m_ppppConv2, m_pConv2Bias, conv2, 1, W / 2, H / 2, m_nConv2Dim[2], c2, m_nConv2Dim[1],
+                     m_nConv2Dim[0]);
+  float**** pool2 = m_work.pool2;
+  Max_Pool_2x2(conv2, 1, W / 2, H / 2, c2, pool2, W / 4, H / 4);
+  const int flatCount = (W / 4) * (H / 4) * c2;
+  float** flat = m_work.flat;
+  for (int y = 0; y < H / 4; ++y)
+    for (int x = 0; x < W / 4; ++x)
+      for (int c = 0; c < c2; ++c) flat[0][(y * (W / 4) + x) * c2 + c] = pool2[0][y][x][c];
+  float** fc1 = m_work.fc1;
+  Multiply2MatrixAndRelu(flat, 1, flatCount, m_ppFc1, m_nFc1Rows, m_nFc1Cols, m_pFc1Bias, fc1);
+  float** fc2 = m_work.fc2;
+  Multiply2Matrix(fc1, 1, m_nFc1Cols, m_ppFc2, m_nFc2Rows, m_nFc2Cols, m_pFc2Bias, fc2);
+  classIndex = FindIDMaxAccuracy(fc2, m_nFc2Cols, probability);
 }
 
 int CConvoNetwork::PredictMono16(unsigned char* image, int width, int height, char* text, int& classIndex,

@@ -40,13 +40,23 @@ static bool BoxWindowFits(int w, int h, int r)
 void DS_8Bit_AverRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst)
 {
     if (w < 1 || h < 1) return;
+    if (!BoxWindowFits(w, h, r)) {
+        DS_8Bit_AverRadius(pSrc, w, h, r, pDst, nullptr);
+        return;
+    }
+    std::vector<int> integral(static_cast<size_t>(w) * h);
+    DS_8Bit_AverRadius(pSrc, w, h, r, pDst, integral.data());
+}
+
+void DS_8Bit_AverRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst, int* pIntegral)
+{
+    if (w < 1 || h < 1) return;
     if (pSrc != pDst) std::memcpy(pDst, pSrc, static_cast<size_t>(w) * h);
     if (!BoxWindowFits(w, h, r)) return;
 
     // The integral plane is complete before the first output is written,
     // so the source may be the destination.
-    std::vector<int> integral(static_cast<size_t>(w) * h);
-    int* I = integral.data();
+    int* I = pIntegral;
     GetIntergalImage(pSrc, w, h, I);
 
     for (int y = 0; y < h; y++) {
@@ -73,6 +83,12 @@ void Krio_AverGrayRadius(unsigned char* pSrc, int w, int h, int r, unsigned char
                          CArray<DATAAVERGRAY*, DATAAVERGRAY*>& /*arrDataAver*/)
 {
     DS_8Bit_AverRadius(pSrc, w, h, r, pDst);
+}
+
+void Krio_AverGrayRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst,
+                         CArray<DATAAVERGRAY*, DATAAVERGRAY*>& /*arrDataAver*/, int* pIntegral)
+{
+    DS_8Bit_AverRadius(pSrc, w, h, r, pDst, pIntegral);
 }
 
 void Krio_SmoothImage(unsigned char* p, int w, int h, int r)

@@ -23,6 +23,11 @@ void GetIntergalImage_(unsigned char* pImage, int w, int h, int* pTable);
 void Krio_AverGrayRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst,
                          CArray<DATAAVERGRAY*, DATAAVERGRAY*>& arrDataAver);
 void DS_8Bit_AverRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst);
+// The same two with the caller's integral plane of at least w * h ints,
+// which they overwrite.
+void Krio_AverGrayRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst,
+                         CArray<DATAAVERGRAY*, DATAAVERGRAY*>& arrDataAver, int* pIntegral);
+void DS_8Bit_AverRadius(unsigned char* pSrc, int w, int h, int r, unsigned char* pDst, int* pIntegral);
 // In-place box means of radius r with running sums (same result as above).
 void Krio_SmoothImage(unsigned char* pImage, int w, int h, int r);
 // pDst[i] = pTable[pSrc[i]] over w*h pixels.

@@ -3,6 +3,7 @@
 #include "ImageUtilities.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "MyAssert.h"
@@ -107,6 +108,21 @@ int CImageUtility::EmptyDataarrDataAver()
     for (int i = 1; i < kCacheCount; i++) DeleteRecords(m_arrDataAver[i]);
     for (int i = 1; i < kCacheCount; i++) m_arrDataAver[i].RemoveAll();
     return 1;
+}
+
+void CImageUtility::RetireImageRecords(const unsigned char* begin, size_t bytes)
+{
+    if (begin == nullptr || bytes == 0) return;
+    for (int i = 0; i < kCacheCount; i++) {
+        CArray<DATAAVERGRAY*, DATAAVERGRAY*>& cache = m_arrDataAver[i];
+        for (int k = 0; k < cache.GetSize(); k++) {
+            DATAAVERGRAY* p = cache[k];
+            // Address order of unrelated pointers: compared as integers.
+            const uintptr_t a = reinterpret_cast<uintptr_t>(p->m_pImage);
+            const uintptr_t b = reinterpret_cast<uintptr_t>(begin);
+            if (p->m_pImage != nullptr && a >= b && a - b < bytes) p->m_pImage = nullptr;
+        }
+    }
 }
 
 void CImageUtility::GetPercentInRect(unsigned char* pImage, int w, int h, CRect rect, float& fPercent)

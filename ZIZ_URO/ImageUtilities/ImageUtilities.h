@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "Array.h"
+#include "KeptBuffer.h"
 #include "MyTypes.h"
 #include "PtrArray.h"
 #include "ObjectDefine.h"
@@ -497,6 +498,12 @@ public:
     // Fifteen memo caches of grey-statistics records owned by the object.
     CArray<DATAAVERGRAY*, DATAAVERGRAY*> m_arrDataAver[15];
 
+    // The records are keyed by image address. A kept buffer that takes a new
+    // image tells the caches here: records of an image that started inside
+    // begin .. begin + bytes - 1 are of an image that is gone and match no
+    // query any more (as if its storage had been released).
+    void RetireImageRecords(const unsigned char* begin, size_t bytes);
+
     // Row-count limits of the two-row plate search (parameter record).
     int MaxRaw1;
     int MaxRaw2;
@@ -508,6 +515,11 @@ public:
 private:
     // Built-in defaults of the parameter record (constructor).
     void InitSegParamDefaults();
+
+    // Work buffers kept from call to call: the run table of the horizontal
+    // line removal and the straightened copy of the plate border search.
+    CKeptBuffer<int> m_runTable;
+    CKeptBuffer<unsigned char> m_borderWork;
 };
 
 #endif // ZOR_IMAGEUTILITIES_H

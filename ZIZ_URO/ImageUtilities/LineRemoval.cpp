@@ -33,13 +33,14 @@ Window ClipWindow(int w, int h, int x0, int x1, int y0, int y1)
 // holds b-(a+k). A run bridges gaps of one or two non-ink pixels. With
 // 'extended' a run may also take column xe-2 (the pixel two to the right then
 // counts only inside the image row).
-std::vector<int> BuildRunTable(const unsigned char* img, int w, int h, const Window& win, unsigned char ink,
-                               bool extended)
+// tab holds w * h entries; every entry outside a run is 0.
+void BuildRunTable(const unsigned char* img, int w, int h, const Window& win, unsigned char ink, bool extended,
+                   int* tab)
 {
-    std::vector<int> tab((size_t)w * h, 0);
+    std::fill(tab, tab + (size_t)w * h, 0);
     for (int y = win.ys; y < win.ye; y++) {
         const unsigned char* row = img + y * w;
-        int* trow = tab.data() + (size_t)y * w;
+        int* trow = tab + (size_t)y * w;
         int x = win.xs;
         while (x < win.xe - 2) {
             int p = x;
@@ -52,7 +53,6 @@ std::vector<int> BuildRunTable(const unsigned char* img, int w, int h, const Win
             x = p + 1;
         }
     }
-    return tab;
 }
 
 enum RowRole { kFirstRow, kLastRow, kMiddleRow };
@@ -71,9 +71,9 @@ void ForEachWindowRow(const Window& win, F visit)
 // whose neighbouring row continues them exactly where they end, are written
 // with 'value' into 'out' (which may be the measured image itself).
 void RemoveLinesWithContinuation(const unsigned char* img, unsigned char* out, int w, int h, int L,
-                                 const Window& win, unsigned char ink, unsigned char value)
+                                 const Window& win, unsigned char ink, unsigned char value, int* tab)
 {
-    std::vector<int> tab = BuildRunTable(img, w, h, win, ink, false);
+    BuildRunTable(img, w, h, win, ink, false, tab);
     auto entry = [&](int y, int x) -> int {
         if (y < 0 || y >= h || x < 0 || x >= w) return 0;
         return tab[(size_t)y * w + x];
@@ -136,7 +136,8 @@ void CImageUtility::Krio_EliminateHorzLineMinusSome(unsigned char* pImage, int w
 {
     Window win = ClipWindow(w, h, x0, x1, y0, y1);
     if (win.Empty()) return;
-    RemoveLinesWithContinuation(pImage, pImage, w, h, nLength, win, byInk, byFill);
+    RemoveLinesWithContinuation(pImage, pImage, w, h, nLength, win, byInk, byFill,
+                                m_runTable.Get((size_t)w * h));
 }
 
 void CImageUtility::Krio_EliminateHorzLineMinusSome(unsigned char* pMeasure, unsigned char* pMark, int w, int h,
@@ -146,7 +147,7 @@ void CImageUtility::Krio_EliminateHorzLineMinusSome(unsigned char* pMeasure, uns
     (void)byUnused;
     Window win = ClipWindow(w, h, x0, x1, y0, y1);
     if (win.Empty()) return;
-    RemoveLinesWithContinuation(pMeasure, pMark, w, h, nLength, win, byInk, 0);
+    RemoveLinesWithContinuation(pMeasure, pMark, w, h, nLength, win, byInk, 0, m_runTable.Get((size_t)w * h));
 }
 
 void CImageUtility::Krio_EliminateHorzLineMinusSome(unsigned char* pImage, int w, int h, int nUnused,
@@ -156,7 +157,8 @@ void CImageUtility::Krio_EliminateHorzLineMinusSome(unsigned char* pImage, int w
     (void)nUnused;
     Window win = ClipWindow(w, h, x0, x1, y0, y1);
     if (win.Empty()) return;
-    std::vector<int> tab = BuildRunTable(pImage, w, h, win, byInk, true);
+    int* tab = m_runTable.Get((size_t)w * h);
+    BuildRunTable(pImage, w, h, win, byInk, true, tab);
     // A pixel outside the image is never fill.
     auto isFill = [&](int x, int y) { return y >= 0 && y < h && pImage[y * w + x] == byFill; };
     ForEachWindowRow(win, [&](int y, RowRole role) {

@@ -307,7 +307,7 @@ int CImageUtility::Krio_GetBorderPlate(unsigned char* pImage, int w, int h, CRec
         g = pImage[0];
     int s = (int)(std::tan(fAngle * 3.14 / 180) * w);
 
-    unsigned char* pWork = new unsigned char[(size_t)w * h];
+    unsigned char* pWork = m_borderWork.Get((size_t)w * h);
     Gian_Anh_Normal(pImage, w, h, pWork, g, std::abs(s));
 
     CArray<int, int&> rowProf;
@@ -333,7 +333,6 @@ int CImageUtility::Krio_GetBorderPlate(unsigned char* pImage, int w, int h, CRec
             right = nr;
         }
     }
-    delete[] pWork;
 
     // Keep the shear's triangles out of the top and bottom edges.
     int m = std::abs(s / 2);

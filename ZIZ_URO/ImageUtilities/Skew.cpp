@@ -129,14 +129,16 @@ int LineOfChars(CImageUtility* pUtil, float& fSlope, CPoint& ptAnchor, CCharacte
 {
     fSlope = 0.0f;
     ptAnchor = CPoint(0, 0);
-    CCharacterObjArr chars;
-    for (int i = 0; i < row.GetSize(); i++) {
-        if (i != nSkip)
-            chars.Add(row[i]);
-    }
-    int n = chars.GetSize();
+    // The row without the one at nSkip, read in place.
+    const bool skips = nSkip >= 0 && nSkip < row.GetSize();
+    int n = skips ? row.GetSize() - 1 : row.GetSize();
     if (n == 0)
         return 0;
+    struct Without {
+        CCharacterObjArr& row;
+        int skip;
+        const CCharacterObj& operator[](int i) const { return row[skip >= 0 && i >= skip ? i + 1 : i]; }
+    } chars{row, skips ? nSkip : -1};
     auto yOf = [&](int i) { return bTop ? (int)chars[i].m_nTop : (int)chars[i].m_nBottom; };
 
     if (n <= 2) {

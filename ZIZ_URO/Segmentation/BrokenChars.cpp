@@ -288,8 +288,12 @@ bool CSegmentation::CheckNiceRect_ByLoang(unsigned char* image, int width, int h
   const int rw = rc.right - rc.left + 1, rh = rc.bottom - rc.top + 1;
   const int minWidth = (rc.right - rc.left) / 6;
 
-  std::vector<unsigned char> visited((size_t)rw * rh, 0);
-  std::vector<CPoint> frontier, next;
+  Scratch visited(*this, (size_t)rw * rh, 0);
+  // The point lists keep their storage with the object.
+  std::vector<CPoint>& frontier = m_floodFrontier;
+  std::vector<CPoint>& next = m_floodNext;
+  frontier.clear();
+  next.clear();
   frontier.reserve((size_t)10 * (width + height));
   next.reserve((size_t)10 * (width + height));
 

@@ -92,7 +92,7 @@ int CSegmentation::GetInforConnectedRegions(CCharacterObjArr& row, unsigned char
 }
 
 int CSegmentation::Filternoisefromcharcontainer(CCharacterObjGroupArr& rows) {
-  std::vector<unsigned char> scratch(kContainerSlotSize);
+  Scratch scratch(*this, kContainerSlotSize, 0);
   const int nRows = rows.m_ArrPtrCharObjArr.GetSize();
   for (int r = 0; r < nRows; r++) {
     CCharacterObjArr& row = rows[r];

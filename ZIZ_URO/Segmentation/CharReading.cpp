@@ -138,7 +138,7 @@ int CSegmentation::RecognizeOCR(CCharacterObjGroupArr& rows) {
 
   SetOCRInfor(rows);
 
-  std::vector<unsigned char> work(kWorkBufSize);
+  Scratch work(*this, kWorkBufSize, 0);
   unsigned char* buf = work.data();
   CCharacterObjArr& sizeRow = nRows >= 2 ? rows[1] : rows[0];
   const float cw = sizeRow.m_fCharWidth;

@@ -190,7 +190,8 @@ int CSegmentation::GetGroupmissObjKorea(CCharacterObjGroupArr& rows) {
   util.Krio_CalcuAngle_Top(angle, m_ptTopLine, upper, upper.GetSize(), -1);
   m_dLineAngle = angle;
 
-  std::vector<unsigned char> image = CopyImage(m_pBinaryChar, m_nWidth, m_nHeight);
+  Scratch image(*this, ImageBytes(m_nWidth, m_nHeight));
+  image.CopyFrom(m_pBinaryChar);
   CCharacterObjArr found;
   GetBrokenRectOfRect(image.data(), m_nWidth, m_nHeight, static_cast<int>(HU),
                       static_cast<int>(1.5 * static_cast<int>(WU)), found, x0, x1, y0, y1, 3);
@@ -217,7 +218,8 @@ int CSegmentation::GetObjectAboveKorea(CCharacterObjArr& upper, int x0, int x1, 
     FindPercentbystickNear(m_pBinaryChar, m_nWidth, m_nHeight, upper.m_fCharHeight, upper[i]);
   if (KeepInsideWindow(upper, x0, x1) < 2) return 0;
 
-  std::vector<unsigned char> image = CopyImage(m_pBinaryChar, m_nWidth, m_nHeight);
+  Scratch image(*this, ImageBytes(m_nWidth, m_nHeight));
+  image.CopyFrom(m_pBinaryChar);
   return FindThirdCharacter(*this, upper, image.data(), x0, x1, layout, lowerCharWidth, true);
 }
 
@@ -226,9 +228,7 @@ int CSegmentation::GetObjectAboveKorea_Re(CCharacterObjArr& upper, int x0, int x
   CImageUtility& util = *m_pImageUtility;
 
   // Binarise the area above the lower row afresh.
-  std::vector<unsigned char> image(static_cast<size_t>(std::max(m_nWidth, 0)) *
-                                       static_cast<size_t>(std::max(m_nHeight, 0)),
-                                   0);
+  Scratch image(*this, ImageBytes(m_nWidth, m_nHeight), 0);
   util.Krio_MonoArea_Improve_InRegion(m_pGrayCopy, m_nWidth, m_nHeight, x0, x1, y0, y1,
                                       LightPlateLevel(m_bPlateWhite, lowerGrey), image.data(), nullptr);
 

@@ -50,7 +50,7 @@ int CSegmentation::EnhanceImage(unsigned char* img, int w, int h) {
   // 1. Multi-scale contrast enhancement through the enhancement table.
   if (m_nUseFilterEnhance != 0) {
     int radius = MaxInt(3, (int)(charH / 5 + 0.5));
-    std::vector<unsigned char> tmp(img, img + n);
+    Scratch tmp(*this, img, n);
     DS_8Bit_Enhance(img, w, h, radius, 255, 32, 0, h, 0, w, tmp.data(), m_ppEnhanceTable);
     std::memcpy(img, tmp.data(), n);
   }
@@ -58,15 +58,15 @@ int CSegmentation::EnhanceImage(unsigned char* img, int w, int h) {
   // 2. No background standardisation.
   if (m_nUseFilterStanda == 0) return 1;
 
-  std::vector<unsigned char> result(n);
+  Scratch result(*this, n);
   unsigned char* pMean = nullptr;
 
   // 3. Standardisation of the plate with the outside set to the plate's mean grey.
   if (m_nUseFilterReMoveBorder != 0) {
-    std::vector<unsigned char> mask(n, 0);
+    Scratch mask(*this, n, 0);
     CImageUtility::Krio_SetMaskInRect(mask.data(), w, h, rect);
     int g = CImageUtility::Krio_GetAverGray(img, w, h, rect, mask.data());
-    std::vector<unsigned char> copy(img, img + n);
+    Scratch copy(*this, img, n);
     for (size_t i = 0; i < n; i++)
       if (mask[i] == 255) copy[i] = (unsigned char)g;
     Krio_FilterStandardImage(copy.data(), w, h, (int)charH, rect, result.data(), pMean, cache);
@@ -84,7 +84,7 @@ int CSegmentation::EnhanceImage(unsigned char* img, int w, int h) {
   }
 
   // 5. Standardisation whose local mean leaves the characters out.
-  std::vector<unsigned char> mask(n, 255);
+  Scratch mask(*this, n, 255);
   if (m_bPlateWhite) {
     util->Krio_MonoArea_Improve_Invert(img, w, h, 0, w, 0, h, 10, mask.data(), nullptr);
   } else {
@@ -93,7 +93,7 @@ int CSegmentation::EnhanceImage(unsigned char* img, int w, int h) {
                                                util->RadiusMonoEnhance, mask.data());
   }
   if (util->TempGrayColorWhite != 0 && !m_bPlateWhite) {
-    std::vector<unsigned char> white(n, 255);
+    Scratch white(*this, n, 255);
     util->Krio_MonoArea_Improve_Invert(img, w, h, 0, w, 0, h, util->PerCentMonoTempWhite, white.data(), nullptr);
     for (size_t i = 0; i < n; i++)
       if (white[i] == 0) mask[i] = 0;
@@ -179,8 +179,8 @@ int CSegmentation::DoMonoPlate(unsigned char* grayCopy, unsigned char* gray, uns
   const size_t n = PixelCount(w, h);
   const float charH = m_pGroupChar->m_fCharHeight;
 
-  // 1. Work buffer of the care mask.
-  Reallocate(m_pMonoPlate, n);
+  // 1. Work buffer of the care mask, kept with the object.
+  KeepRoom(m_pMonoPlate, m_nMonoPlateCapacity, n);
   if (n > 0) std::memset(m_pMonoPlate, 255, n);
 
   // 2. Local window and percent.
@@ -242,7 +242,7 @@ int CSegmentation::GetMaskCare(unsigned char* img, int w, int h, int percent, in
   // 5. Long horizontal lines of the plate do not count.
   CRect rect = m_rcPlate;
   CImageUtility::Krio_StandarRect(&rect, 0, 0, w, h);
-  std::vector<unsigned char> tmp(n, 255);
+  Scratch tmp(*this, n, 255);
   util->Krio_MonoArea_Improve_ReHeightNOMASK(img, w, h, rect.left, rect.right, rect.top, rect.bottom, 30,
                                              tmp.data());
   float fLen = 3.5f * charH;

@@ -52,17 +52,15 @@ int CSegmentation::NormalizeImage(unsigned char* img, int w, int h, unsigned cha
   if (newH < 0) newH = 0;
   {
     size_t n = (size_t)newW * (size_t)newH;
-    unsigned char* pRes = new unsigned char[n > 0 ? n : 1];
-    std::memset(pRes, 255, n);
+    Scratch res(*this, n, 255);
     if (n > 0) {
       if (halveRows)
-        m_pImageUtility->Gian_Anh12(img, w, h, pRes, newW, newH);
+        m_pImageUtility->Gian_Anh12(img, w, h, res.data(), newW, newH);
       else
-        m_pImageUtility->Gian_Anh2(img, w, h, pRes, newW, newH);
+        m_pImageUtility->Gian_Anh2(img, w, h, res.data(), newW, newH);
     }
-    // img is m_pGrayCopy: RemakeMemory releases it, so it is not read past this point.
-    RemakeMemory(pRes, newW, newH);
-    delete[] pRes;
+    // img is m_pGrayCopy: RemakeMemory overwrites it, so it is not read past this point.
+    RemakeMemory(res.data(), newW, newH);
   }
   w = m_nWidth;
   h = m_nHeight;
@@ -132,7 +130,7 @@ int CSegmentation::CheckPlateWhite(unsigned char* img, int w, int h, int charW, 
   // 1. Plateau binarisation of the inverted image: light characters become ink.
   // The inverted image stays allocated until the end, since the plateau
   // binarisation memoises its histogram by image address.
-  std::vector<unsigned char> inv(n), mono(n, 255);
+  Scratch inv(*this, n), mono(*this, n, 255);
   for (size_t i = 0; i < n; i++) inv[i] = (unsigned char)(255 - img[i]);
   int thr = 0;
   MonoImage_MinMaxGray(inv.data(), w, h, mono.data(), thr, cache, 1);
@@ -147,7 +145,7 @@ int CSegmentation::CheckPlateWhite(unsigned char* img, int w, int h, int charW, 
   if (regions.GetSize() <= 3) {
     m_pImageUtility->Krio_MonoArea_Improve_Invert(img, w, h, rect.left, rect.right, rect.top, rect.bottom, 25,
                                                   mono.data(), nullptr);
-    std::vector<unsigned char> tmp(mono);
+    Scratch tmp(*this, mono.data(), n);
     int runLen = MaxInt(40, (int)(3.5f * group->m_fCharHeight));
     m_pImageUtility->Krio_EliminateHorzLineMinusSome(tmp.data(), w, h, runLen, 0, w, 0, h, (unsigned char)0,
                                                      (unsigned char)128);
@@ -188,7 +186,7 @@ int CSegmentation::CheckPlateWhite(unsigned char* img, int w, int h, int charW, 
 
   // 7. Dark test: a good row of dark characters means the plate is not light.
   {
-    std::vector<unsigned char> mono2(n, 255);
+    Scratch mono2(*this, n, 255);
     int thr2 = 0;
     MonoImage_MinMaxGray(img, w, h, mono2.data(), thr2, cache, 1);
     CCharacterObjArr darkRegions;
@@ -292,7 +290,7 @@ int CSegmentation::FindCharHeightandFixPlateByLight(unsigned char* img, int w, i
   if (n == 0) return 0;
 
   // 1. Level-35 binarisation of the plate (or of the group's inner rectangle).
-  std::vector<unsigned char> bin(n, 255);
+  Scratch bin(*this, n, 255);
   if (mode == 1) {
     const CRect& r = group->m_rcPlate;
     m_pImageUtility->Krio_MonoArea_Improve_ReHeightNOMASK(img, w, h, r.left, r.right, r.top, r.bottom, 35,

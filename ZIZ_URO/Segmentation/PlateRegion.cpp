@@ -27,9 +27,9 @@ int CSegmentation::ScalImageByFindRegion(unsigned char* img, int w, int h, unsig
   const float charH = m_pGroupChar->m_fCharHeight;
 
   // 2. Smoothed inverse: the bright plate body becomes dark.
-  std::vector<unsigned char> inv(n);
+  Scratch inv(*this, n);
   for (size_t i = 0; i < n; i++) inv[i] = (unsigned char)(255 - img[i]);
-  Krio_AverGrayRadius(inv.data(), w, h, 2, inv.data(), util->m_arrDataAver[kFilterCache]);
+  Krio_AverGrayRadius(inv.data(), w, h, 2, inv.data(), util->m_arrDataAver[kFilterCache], m_integral.Get(n));
 
   // 3. Percent curve of the 64-bin histogram of four grey levels per bin.
   int hist[256];
@@ -72,7 +72,7 @@ int CSegmentation::ScalImageByFindRegion(unsigned char* img, int w, int h, unsig
   const int T = MaxInt(lo, MinInt(cand, hi));
 
   // 5. Bright areas of the plate are the 0 pixels.
-  std::vector<unsigned char> bright(n, 255);
+  Scratch bright(*this, n, 255);
   util->Krio_MonoImageByThresh_Total(inv.data(), nullptr, w, h, bright.data(), MaxInt(4 * T, 1) % 256,
                                      (unsigned char*)nullptr);
 
@@ -91,7 +91,7 @@ int CSegmentation::ScalImageByFindRegion(unsigned char* img, int w, int h, unsig
 
   // 7.-8. Several regions: the one holding the best character row wins.
   if (nRegions >= 2) {
-    std::vector<unsigned char> chars(n, 255);
+    Scratch chars(*this, n, 255);
     float fp = 0.2f * charH;
     int percent = fp < 5.0f ? 5 : (fp > 20.0f ? 20 : (int)fp);
     float fr = 0.5f * charH;
@@ -196,7 +196,7 @@ int CSegmentation::FindRegionPlate(unsigned char* img, int w, int h, CRect& rect
   const int H = rect.bottom - rect.top;
 
   // Level-30 binarisation of the rectangle (light characters count as ink on a light plate).
-  std::vector<unsigned char> bin(n, 255);
+  Scratch bin(*this, n, 255);
   if (m_bPlateWhite)
     util->Krio_MonoArea_Improve_Invert(img, w, h, rect.left, rect.right, rect.top, rect.bottom, 30, bin.data(),
                                        nullptr);

@@ -2,6 +2,7 @@
 #ifndef ZIZ_URO_SEGMENTATION_PLATERULEUTIL_H
 #define ZIZ_URO_SEGMENTATION_PLATERULEUTIL_H
 
+#include <cstddef>
 #include <vector>
 
 #include "MySort.h"
@@ -39,11 +40,9 @@ inline void SortByLeft(CCharacterObjArr& row) {
     MyQsort(row.GetData(), static_cast<size_t>(row.GetSize()), sizeof(CCharacterObj), CharObj_Horz_Compare);
 }
 
-// Private copy of a w x h image.
-inline std::vector<unsigned char> CopyImage(const unsigned char* image, int w, int h) {
-  const size_t size = static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
-  if (image == nullptr || size == 0) return std::vector<unsigned char>(size, 255);
-  return std::vector<unsigned char>(image, image + size);
+// Bytes of a w x h image (0 for a negative side).
+inline size_t ImageBytes(int w, int h) {
+  return static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0);
 }
 
 // Binarisation level of an area re-binarised on a light plate, from the

@@ -33,11 +33,11 @@ void DropOutOfSize(CCharacterObjArr& arr, int maxHeight, int minHeight, int maxW
 }
 
 // Copy of the image with a one-pixel frame of 255, so that no region touches
-// the image border; null for an empty image.
-unsigned char* FramedCopy(const unsigned char* image, int width, int height) {
+// the image border, in the kept buffer; null for an empty image.
+unsigned char* FramedCopy(const unsigned char* image, int width, int height, CKeptBuffer<unsigned char>& buf) {
   if (image == nullptr || width <= 0 || height <= 0) return nullptr;
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  unsigned char* copy = new unsigned char[n];
+  unsigned char* copy = buf.Get(n);
   std::memcpy(copy, image, n);
   for (int y = 0; y < height; y++) {
     copy[static_cast<size_t>(y) * width] = 255;
@@ -82,12 +82,12 @@ void CSegmentation::RegionsGrow_Recdetect(CCharacterObjArr& arr, unsigned char* 
                                           int minHeight, int maxWidth) {
   // Fresh records: the finder only writes the pixel count and the box.
   arr.RemoveAll();
-  unsigned char* copy = FramedCopy(image, width, height);
+  // The copy goes to the region finder only, which keeps nothing of it.
+  unsigned char* copy = FramedCopy(image, width, height, m_framed);
   if (copy == nullptr) return;
   m_pFindConnectedRegion->FindConnectedRegion(arr, copy, width, height, value, x0, x1, y0, y1, maxHeight,
                                               minHeight, maxWidth, 1, 1);
   DropOutOfSize(arr, maxHeight, minHeight, maxWidth);
-  delete[] copy;
 }
 
 void CSegmentation::RegionsGrow_Recdetect_CountOBJ(CCharacterObjArr& arr, unsigned char* image, int width,
@@ -95,7 +95,7 @@ void CSegmentation::RegionsGrow_Recdetect_CountOBJ(CCharacterObjArr& arr, unsign
                                                    int maxHeight, int minHeight, int maxWidth, int& count) {
   arr.RemoveAll();
   count = 0;
-  unsigned char* copy = FramedCopy(image, width, height);
+  unsigned char* copy = FramedCopy(image, width, height, m_framed);
   if (copy == nullptr) return;
   // Every region first (no size rule), so that the count includes the ones
   // the size rule then removes; the order is the same either way.
@@ -103,7 +103,6 @@ void CSegmentation::RegionsGrow_Recdetect_CountOBJ(CCharacterObjArr& arr, unsign
                                               INT_MIN, INT_MAX, 1, 1);
   count = arr.GetSize();
   DropOutOfSize(arr, maxHeight, minHeight, maxWidth);
-  delete[] copy;
 }
 
 int alt_distFeature(CCharacterObjArr& arr, unsigned char* /*image*/, int /*width*/, int /*height*/, int mode) {
@@ -203,12 +202,13 @@ int CSegmentation::FindGroupRaw(unsigned char* image, int imageWidth, int imageH
   }
 
   // Text limits from the ink column profile inside the plate rectangle.
-  delete[] m_pRawImage;
-  m_pRawImage = nullptr;
-  if (image != nullptr && imageWidth > 0 && imageHeight > 0) {
+  if (image == nullptr || imageWidth <= 0 || imageHeight <= 0) {
+    delete[] m_pRawImage;
+    m_pRawImage = nullptr;
+    m_nRawImageCapacity = 0;
+  } else {
     const size_t n = static_cast<size_t>(imageWidth) * static_cast<size_t>(imageHeight);
-    m_pRawImage = new unsigned char[n];
-    std::memcpy(m_pRawImage, image, n);
+    KeepCopy(m_pRawImage, m_nRawImageCapacity, image, n);
     CCharacterObjArr area;
     area.m_fCharHeight = hc;
     area.m_fCharWidth = hc;

@@ -28,14 +28,8 @@ int CSegmentation::GetAllChars(CCharacterObjGroupArr& rows, CCharacterObjArr& ch
   const int nPixels = m_nWidth * m_nHeight > 0 ? m_nWidth * m_nHeight : 0;
 
   // Scratch images of the cuts, fresh copies of the binary plate.
-  delete[] m_pRawImage;
-  m_pRawImage = new unsigned char[nPixels];
-  delete[] m_pCutImage;
-  m_pCutImage = new unsigned char[nPixels];
-  if (nPixels > 0) {
-    std::memcpy(m_pRawImage, m_pBinaryChar, static_cast<size_t>(nPixels));
-    std::memcpy(m_pCutImage, m_pBinaryChar, static_cast<size_t>(nPixels));
-  }
+  KeepCopy(m_pRawImage, m_nRawImageCapacity, m_pBinaryChar, static_cast<size_t>(nPixels));
+  KeepCopy(m_pCutImage, m_nCutImageCapacity, m_pBinaryChar, static_cast<size_t>(nPixels));
 
   // Both rows of a two-row plate take the size of all their objects together.
   if (RowCount(rows) == 2 && u->ExitPlateWhite2Row == 1) {
@@ -128,7 +122,7 @@ int CSegmentation::GetAllChars(CCharacterObjGroupArr& rows, CCharacterObjArr& ch
       u->Krio_CalcuAngle_Top(slope, m_ptTopLine, row, row.GetSize(), -1);
       m_dLineAngle = slope;
 
-      std::vector<unsigned char> copy(m_pBinaryChar, m_pBinaryChar + nPixels);
+      Scratch copy(*this, m_pBinaryChar, static_cast<size_t>(nPixels));
       float len = 4.5f * m_pGroupChar->m_fCharHeight;
       if (len < 50.0f) len = 50.0f;
       if (len > 100.0f) len = 100.0f;
@@ -228,7 +222,7 @@ int CSegmentation::GetAllChars(CCharacterObjGroupArr& rows, CCharacterObjArr& ch
 
   // Text limits of every row of three or more objects, and what the new
   // limits or a cut line reveal.
-  std::vector<unsigned char> saved(m_pBinaryChar, m_pBinaryChar + nPixels);
+  Scratch saved(*this, m_pBinaryChar, static_cast<size_t>(nPixels));
   for (int r = 0; r < RowCount(rows); r++) {
     CCharacterObjArr& row = rows[r];
     if (row.GetSize() <= 2) continue;

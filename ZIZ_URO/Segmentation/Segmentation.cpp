@@ -70,7 +70,11 @@ CSegmentation::CSegmentation()
       m_nUseFilterStanda(0),
       m_bRotated(0),
       m_bSheared(0),
-      m_nInvertHint(-1) {
+      m_nInvertHint(-1),
+      m_nImageCapacity(0),
+      m_nRawImageCapacity(0),
+      m_nCutImageCapacity(0),
+      m_nMonoPlateCapacity(0) {
   m_pWorkBuf = new unsigned char[kWorkBufSize];
   m_pCharContainers = new unsigned char[kContainerSlots * kContainerSlotSize];
   m_pImageUtility = new CImageUtility();
@@ -94,16 +98,20 @@ void CSegmentation::Empty() {
   m_pBinary = nullptr;
   delete[] m_pBinaryChar;
   m_pBinaryChar = nullptr;
+  m_nImageCapacity = 0;
 
   delete m_pCharRecog;
   m_pCharRecog = nullptr;
 
   delete[] m_pCutImage;
   m_pCutImage = nullptr;
+  m_nCutImageCapacity = 0;
   delete[] m_pRawImage;
   m_pRawImage = nullptr;
+  m_nRawImageCapacity = 0;
   delete[] m_pMonoPlate;
   m_pMonoPlate = nullptr;
+  m_nMonoPlateCapacity = 0;
   delete[] m_pMaskUnCare;
   m_pMaskUnCare = nullptr;
   delete[] m_pCharContainers;
@@ -145,19 +153,71 @@ void CSegmentation::RemakeMemory(unsigned char* img, int w, int h) {
   m_nWidth = m_nBufWidth = w;
   m_nHeight = m_nBufHeight = h;
   const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
-  // The new images are made before the old ones go, so img may be one of them.
-  unsigned char* gray = new unsigned char[size];
-  unsigned char* grayCopy = new unsigned char[size];
-  std::memcpy(gray, img, size);
-  std::memcpy(grayCopy, img, size);
-  delete[] m_pGray;
-  delete[] m_pGrayCopy;
-  delete[] m_pBinary;
-  delete[] m_pBinaryChar;
-  m_pGray = gray;
-  m_pGrayCopy = grayCopy;
-  m_pBinary = new unsigned char[size];
-  m_pBinaryChar = new unsigned char[size];
+  if (m_pGray == nullptr || size > m_nImageCapacity) {
+    // The new images are made before the old ones go, so img may be one of them.
+    unsigned char* gray = new unsigned char[size];
+    unsigned char* grayCopy = new unsigned char[size];
+    std::memcpy(gray, img, size);
+    std::memcpy(grayCopy, img, size);
+    delete[] m_pGray;
+    delete[] m_pGrayCopy;
+    delete[] m_pBinary;
+    delete[] m_pBinaryChar;
+    m_pGray = gray;
+    m_pGrayCopy = grayCopy;
+    m_pBinary = new unsigned char[size];
+    m_pBinaryChar = new unsigned char[size];
+    m_nImageCapacity = size;
+  } else {
+    // The images keep their storage; img may be one of them.
+    if (img != m_pGray) std::memmove(m_pGray, img, size);
+    if (img != m_pGrayCopy) std::memmove(m_pGrayCopy, m_pGray, size);
+  }
+  // New images: what the memo caches hold of the old ones no longer applies.
+  if (m_pImageUtility != nullptr) {
+    m_pImageUtility->RetireImageRecords(m_pGray, m_nImageCapacity);
+    m_pImageUtility->RetireImageRecords(m_pGrayCopy, m_nImageCapacity);
+    m_pImageUtility->RetireImageRecords(m_pBinary, m_nImageCapacity);
+    m_pImageUtility->RetireImageRecords(m_pBinaryChar, m_nImageCapacity);
+  }
+}
+
+void CSegmentation::KeepRoom(unsigned char*& buf, size_t& cap, size_t n) {
+  if (buf == nullptr || n > cap) {
+    delete[] buf;
+    buf = nullptr;
+    cap = 0;
+    buf = new unsigned char[n > 0 ? n : 1];
+    cap = n;
+  }
+  if (m_pImageUtility != nullptr) m_pImageUtility->RetireImageRecords(buf, cap);
+}
+
+void CSegmentation::KeepCopy(unsigned char*& buf, size_t& cap, const unsigned char* src, size_t n) {
+  KeepRoom(buf, cap, n);
+  if (n > 0) std::memcpy(buf, src, n);
+}
+
+CSegmentation::Scratch::Scratch(CSegmentation& seg, size_t n)
+    : m_seg(seg), m_pData(seg.m_scratch.Push(n > 0 ? n : 1)), m_nSize(n) {
+  if (seg.m_pImageUtility != nullptr) seg.m_pImageUtility->RetireImageRecords(m_pData, n);
+}
+
+CSegmentation::Scratch::Scratch(CSegmentation& seg, size_t n, unsigned char fill) : Scratch(seg, n) {
+  if (n > 0) std::memset(m_pData, fill, n);
+}
+
+CSegmentation::Scratch::Scratch(CSegmentation& seg, const unsigned char* src, size_t n) : Scratch(seg, n) {
+  if (n > 0) std::memcpy(m_pData, src, n);
+}
+
+void CSegmentation::Scratch::CopyFrom(const unsigned char* src) {
+  if (m_nSize == 0) return;
+  if (src != nullptr)
+    std::memcpy(m_pData, src, m_nSize);
+  else
+    std::memset(m_pData, 255, m_nSize);
+  if (m_seg.m_pImageUtility != nullptr) m_seg.m_pImageUtility->RetireImageRecords(m_pData, m_nSize);
 }
 
 int CSegmentation::ReadIniFile(char* text, int length) {

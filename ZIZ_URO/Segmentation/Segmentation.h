@@ -11,6 +11,7 @@
 #define ZIZ_URO_SEGMENTATION_H
 
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -18,6 +19,7 @@
 #include "CharRecog.h"
 #include "FindConnectedRegion.h"
 #include "ImageUtilities.h"
+#include "KeptBuffer.h"
 #include "MyTypes.h"
 #include "ObjectDefine.h"
 #include "qeLPRLocatePlate.h"
@@ -71,6 +73,31 @@ class CSegmentation {
 
   CSegmentation(const CSegmentation&) = delete;
   CSegmentation& operator=(const CSegmentation&) = delete;
+
+  // A work image of the stages for the scope it lives in, lent from the
+  // object's kept stack: n bytes, left as the last user left them, filled
+  // with one value, or a copy of src. Memo records of what the storage held
+  // before are retired, as for a freshly allocated image.
+  class Scratch {
+   public:
+    Scratch(CSegmentation& seg, size_t n);
+    Scratch(CSegmentation& seg, size_t n, unsigned char fill);
+    Scratch(CSegmentation& seg, const unsigned char* src, size_t n);
+    ~Scratch() { m_seg.m_scratch.Pop(); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    unsigned char* data() const { return m_pData; }
+    size_t size() const { return m_nSize; }
+    unsigned char& operator[](size_t i) const { return m_pData[i]; }
+    // New content: a copy of size() bytes of src, or all 255 when src is
+    // null; memo records of the earlier content are retired.
+    void CopyFrom(const unsigned char* src);
+
+   private:
+    CSegmentation& m_seg;
+    unsigned char* m_pData;
+    size_t m_nSize;
+  };
 
   // Reads section "CharRecog" of the NUL-terminated INI text into the ten own
   // settings and the utility object's parameter record, creates the
@@ -373,6 +400,27 @@ class CSegmentation {
 
   // 1 when the caller inverted the image handed to TextSegmentation; -1 after construction.
   int m_nInvertHint;
+
+ private:
+  // buf becomes a copy of n bytes of src; its storage (cap bytes) is kept
+  // when it holds n, and memo records of what it held are retired.
+  void KeepCopy(unsigned char*& buf, size_t& cap, const unsigned char* src, size_t n);
+  // buf holds at least n bytes (contents as they were when it held enough).
+  void KeepRoom(unsigned char*& buf, size_t& cap, size_t n);
+
+  // Storage kept from candidate to candidate: the bytes each of the four
+  // working images holds, those of m_pRawImage, m_pCutImage and m_pMonoPlate
+  // (DoMonoPlate's care mask), the region grower's framed copy, the flood
+  // fill's point lists, the stages' scratch images and the box-mean filter's
+  // integral plane.
+  size_t m_nImageCapacity;
+  size_t m_nRawImageCapacity;
+  size_t m_nCutImageCapacity;
+  size_t m_nMonoPlateCapacity;
+  CKeptBuffer<unsigned char> m_framed;
+  std::vector<CPoint> m_floodFrontier, m_floodNext;
+  CKeptStack<unsigned char> m_scratch;
+  CKeptBuffer<int> m_integral;
 };
 
 #endif

@@ -54,8 +54,8 @@ int CSegmentation::Krio_GetConTrassImage(unsigned char* image, int w, int h, int
   }
 
   const int n = w * h > 0 ? w * h : 0;
-  std::vector<unsigned char> mean(static_cast<size_t>(n));
-  Krio_AverGrayRadius(image, w, h, r, mean.data(), cache);
+  Scratch mean(*this, static_cast<size_t>(n));
+  Krio_AverGrayRadius(image, w, h, r, mean.data(), cache, m_integral.Get(static_cast<size_t>(n)));
 
   StandarRect_ImageFilterS(rect, 0, 0, w, h);
   if (rect.top >= rect.bottom) return 0;
@@ -199,8 +199,8 @@ int CSegmentation::RotateAndPush(unsigned char* image, int w, int h, int /*unuse
     }
 
     const int n = w * h;
-    std::vector<unsigned char> src(image, image + n);
-    std::vector<unsigned char> bin(static_cast<size_t>(n), 255);
+    Scratch src(*this, image, static_cast<size_t>(n));
+    Scratch bin(*this, static_cast<size_t>(n), 255);
     Krio_DS_8Bit_Gray_MonoImage_Ver(src.data(), w, h, t, m - matrixBias, u->ThresDiffPercentVerRot, bin.data());
 
     // Regions of the vertical binarisation, widest first.
@@ -328,8 +328,8 @@ int CSegmentation::RotateAndPush(unsigned char* image, int w, int h, int /*unuse
     }
 
     const int n = w * h;
-    std::vector<unsigned char> src(out, out + n);
-    std::vector<unsigned char> binH(static_cast<size_t>(n), 255);
+    Scratch src(*this, out, static_cast<size_t>(n));
+    Scratch binH(*this, static_cast<size_t>(n), 255);
     Krio_DS_Gray_MonoImage_Hor(src.data(), w, h, t, m - matrixBias, u->ThresDiffPercentHorRot, binH.data());
 
     // Strokes: tall regions of the horizontal binarisation.

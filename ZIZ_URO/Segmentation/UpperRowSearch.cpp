@@ -3,6 +3,7 @@
 // looked for at its left, and the upper row (two digits and one more
 // character) is searched above it.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "PlateRuleUtil.h"
@@ -95,7 +96,8 @@ int SearchUpperRow(CSegmentation& seg, CCharacterObjGroupArr& rows, SearchKind k
     util.Krio_CalcuAngle_Top(angle, seg.m_ptTopLine, R, n, -1);
     seg.m_dLineAngle = angle;
 
-    std::vector<unsigned char> image = CopyImage(seg.m_pBinaryChar, width, height);
+    CSegmentation::Scratch image(seg, ImageBytes(width, height));
+    image.CopyFrom(seg.m_pBinaryChar);
     CCharacterObjArr found;
     seg.GetBrokenRectOfRect(image.data(), width, height, Hi, static_cast<int>(1.5 * Wi), found, x0, x1, y0, y1,
                             kind == kFirstAttempt ? 3 : 1);
@@ -132,11 +134,11 @@ int SearchUpperRow(CSegmentation& seg, CCharacterObjGroupArr& rows, SearchKind k
     x1 = std::min(end, width - 1);
   }
 
-  std::vector<unsigned char> image;
+  CSegmentation::Scratch image(seg, ImageBytes(width, height));
   if (kind == kFirstAttempt) {
-    image = CopyImage(seg.m_pBinaryChar, width, height);
+    image.CopyFrom(seg.m_pBinaryChar);
   } else {
-    image.assign(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)), 0);
+    std::memset(image.data(), 0, image.size());
     int x0b = x0;
     int x1b = x1;
     if (n == 5) {
@@ -205,7 +207,7 @@ int SearchUpperRow(CSegmentation& seg, CCharacterObjGroupArr& rows, SearchKind k
   util.Krio_CalcuAngle_Top(topAngle, seg.m_ptTopLine, U, U.GetSize(), -1);
   seg.m_dLineAngle = std::min(bottomAngle, topAngle);
 
-  if (kind == kFirstAttempt) image = CopyImage(seg.m_pBinaryChar, width, height);
+  if (kind == kFirstAttempt) image.CopyFrom(seg.m_pBinaryChar);
   util.Krio_EliminateHorzLineMinusSome(image.data(), width, height, lineLength, 0, width, 0, ty1,
                                        static_cast<unsigned char>(0), static_cast<unsigned char>(255));
   CCharacterObjArr found;

@@ -33,7 +33,9 @@ int CompareIntDesc(const void* a, const void* b) {
 // by input position among equal keys.
 TEST(MyQsort, OrdersByKeyAndKeepsInputOrderAmongEqualKeys) {
   std::mt19937 rng(12345);
-  const size_t sizes[] = {0, 1, 2, 3, 15, 16, 17, 33, 100, 1000, 5000};
+  // 2339 and 2340 elements of 7 bytes: the last count whose merge scratch
+  // (n / 2 + 1 elements) fits the sort's 8192 bytes on the stack, and the first that does not.
+  const size_t sizes[] = {0, 1, 2, 3, 15, 16, 17, 33, 100, 1000, 2339, 2340, 5000};
   const int keyRanges[] = {1, 3, 50};
   for (size_t n : sizes) {
     for (int range : keyRanges) {

@@ -267,3 +267,34 @@ TEST_F(ConvoNetworkTest, UnsupportedOperationsAnswerZero) {
 }
 
 }  // namespace
+
+// The layer outputs are kept from prediction to prediction: every prediction
+// of one network, through models of a smaller, a larger, the smaller and the
+// larger input again, gives what a fresh network with the same model gives.
+TEST_F(ConvoNetworkTest, KeptLayerOutputsGiveWhatAFreshNetworkGives) {
+  const std::string large = Weights(TinyConvoText(16, 16));
+  const std::string small = dir.Write("small.cnn", TinyConvoText(8, 8));
+  const std::string map = Map();
+  CConvoNetwork used;
+  const std::string* models[] = {&small, &large, &small, &large};
+  for (const std::string* model : models) {
+    ASSERT_EQ(1, used.LoadWeights(model->c_str(), map.c_str()));
+    const int side = used.m_nInWidth;
+    for (int seed = 0; seed < 6; ++seed) {
+      CConvoNetwork fresh;
+      ASSERT_EQ(1, fresh.LoadWeights(model->c_str(), map.c_str()));
+      std::vector<float> input(static_cast<size_t>(side * side));
+      // Background, ink, then blocks of ink of growing size.
+      for (int i = 0; i < side * side; ++i) {
+        const int x = i % side, y = i / side, b = seed - 1;
+        input[i] = seed == 0 ? 0.0f : seed == 1 ? 1.0f : ((x / b + y / b) % 2 == 0 ? 1.0f : 0.0f);
+      }
+      int usedClass = -2, freshClass = -2;
+      float usedP = -1.0f, freshP = -1.0f;
+      used.RecognizeObject(input.data(), side, side, usedClass, usedP);
+      fresh.RecognizeObject(input.data(), side, side, freshClass, freshP);
+      EXPECT_EQ(usedClass, freshClass) << side << " " << seed;
+      EXPECT_EQ(usedP, freshP) << side << " " << seed;
+    }
+  }
+}

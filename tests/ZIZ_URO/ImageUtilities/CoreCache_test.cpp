@@ -301,3 +301,39 @@ TEST(CoreCache, EmptyReleasesTheBuffersButKeepsTheRecord)
     EXPECT_FLOAT_EQ(2.5f, rec.m_fValue);
     EXPECT_EQ(9, rec.m_nTable[3]);
 }
+
+TEST(CoreCache, RetiredImageRecordsMatchNoQuery)
+{
+    CImageUtility u;
+    // One buffer holding two images side by side, and an image elsewhere.
+    std::vector<unsigned char> buf = Filled(10, 20, 255);
+    std::vector<unsigned char> other = Filled(10, 10, 0);
+    unsigned char* first = buf.data();
+    unsigned char* second = buf.data() + 100;
+    float f = -1;
+    u.GetPercentInRect(first, 10, 10, CRect(0, 0, 9, 9), f);
+    u.GetPercentInRect(second, 10, 10, CRect(0, 0, 9, 9), f);
+    u.GetPercentInRect(other.data(), 10, 10, CRect(0, 0, 9, 9), f);
+    EXPECT_EQ(3, CacheSize(u, 13));
+
+    // New content in the first image only: its records are retired, the
+    // others still answer with what they recorded.
+    std::memset(first, 0, 100);
+    std::memset(second, 0, 100);
+    std::memset(other.data(), 255, other.size());
+    u.RetireImageRecords(first, 100);
+    u.GetPercentInRect(first, 10, 10, CRect(0, 0, 9, 9), f);
+    EXPECT_FLOAT_EQ(100.0f, f);
+    u.GetPercentInRect(second, 10, 10, CRect(0, 0, 9, 9), f);
+    EXPECT_FLOAT_EQ(0.0f, f);
+    u.GetPercentInRect(other.data(), 10, 10, CRect(0, 0, 9, 9), f);
+    EXPECT_FLOAT_EQ(100.0f, f);
+    EXPECT_EQ(4, CacheSize(u, 13));
+
+    // The whole buffer: an image starting anywhere inside it.
+    u.RetireImageRecords(buf.data(), buf.size());
+    u.GetPercentInRect(second, 10, 10, CRect(0, 0, 9, 9), f);
+    EXPECT_FLOAT_EQ(100.0f, f);
+    EXPECT_EQ(5, CacheSize(u, 13));
+    u.EmptyDataarrDataAver();
+}

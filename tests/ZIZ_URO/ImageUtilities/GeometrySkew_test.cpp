@@ -108,6 +108,35 @@ TEST_F(SkewTest, CharacterRowLines)
     EXPECT_EQ(anchor.y, 10);
 }
 
+TEST_F(SkewTest, CharacterRowWithASkippedIndexIsTheRowWithoutIt)
+{
+    const std::vector<Box> boxes = {{0, 3, 7, 31},   {10, 11, 17, 36}, {20, 6, 27, 29},
+                                    {30, 20, 37, 44}, {40, 9, 47, 33},  {50, 15, 57, 40}};
+    const int skips[] = {-1, 0, 2, 5, 6};
+    for (int skip : skips) {
+        std::vector<Box> kept;
+        for (int i = 0; i < (int)boxes.size(); i++)
+            if (i != skip) kept.push_back(boxes[i]);
+        CCharacterObjArr row, without;
+        FillRow(row, boxes);
+        FillRow(without, kept);
+        for (bool top : {true, false}) {
+            float slope = 9.0f, expected = 9.0f;
+            CPoint anchor, expectedAnchor;
+            if (top) {
+                util.Krio_CalcuAngle_Top(slope, anchor, row, 0, skip);
+                util.Krio_CalcuAngle_Top(expected, expectedAnchor, without, 0, -1);
+            } else {
+                util.Krio_CalcuAngle_Bottom(slope, anchor, row, 0, skip);
+                util.Krio_CalcuAngle_Bottom(expected, expectedAnchor, without, 0, -1);
+            }
+            EXPECT_EQ(slope, expected) << skip << (top ? " top" : " bottom");
+            EXPECT_EQ(anchor.x, expectedAnchor.x) << skip;
+            EXPECT_EQ(anchor.y, expectedAnchor.y) << skip;
+        }
+    }
+}
+
 TEST_F(SkewTest, CharacterRowSkipsTheGivenIndex)
 {
     CCharacterObjArr row;

@@ -444,3 +444,65 @@ TEST(LineRemovalDeathTest, PixelWritesOutsideTheImageStop)
 }
 
 }  // namespace
+
+namespace {
+
+// Ink everywhere but a few columns, so that the run table of the line
+// removal is full of long runs.
+Image Bars(int w, int h)
+{
+    Image img(w, h, 0);
+    for (int y = 0; y < h; y++)
+        for (int x = 7; x < w; x += 29) img.at(x, y) = 255, img.at(x + 1, y) = 255, img.at(x + 2, y) = 255;
+    return img;
+}
+
+// A plate-like image: short and long strokes on a light ground.
+Image Strokes(int w, int h)
+{
+    Image img(w, h, 255);
+    for (int y = 2; y < h - 2; y += 5) img.Fill(3, y, w - 4, y, 0);
+    for (int x = 5; x < w - 5; x += 9) img.Fill(x, 1, x + 2, h - 2, 0);
+    img.Fill(10, h / 2, 10 + w / 3, h / 2 + 1, 0);
+    return img;
+}
+
+// Every form of the horizontal line removal and the plate border on one image.
+std::vector<std::vector<unsigned char>> RunAll(CImageUtility& u, const Image& src)
+{
+    std::vector<std::vector<unsigned char>> out;
+    const int w = src.w, h = src.h;
+    Image a = src;
+    u.Krio_EliminateHorzLineMinusSome(a.data(), w, h, 12, 0, w, 0, h, (unsigned char)0, (unsigned char)128);
+    out.push_back(a.px);
+    Image measured = src, mark(w, h, 255);
+    u.Krio_EliminateHorzLineMinusSome(measured.data(), mark.data(), w, h, 12, 1, w - 1, 1, h - 1, (unsigned char)0,
+                                      (unsigned char)0);
+    out.push_back(mark.px);
+    Image c = src;
+    u.Krio_EliminateHorzLineMinusSome(c.data(), w, h, 0, 10, 2, w - 2, 1, h - 1, (unsigned char)0,
+                                      (unsigned char)255);
+    out.push_back(c.px);
+    Image d = src;
+    CRect rc(0, 0, w - 1, h - 1);
+    u.Krio_GetBorderPlate(d.data(), w, h, rc, 3.0f);
+    out.push_back({(unsigned char)rc.left, (unsigned char)rc.top, (unsigned char)rc.right, (unsigned char)rc.bottom});
+    return out;
+}
+
+}  // namespace
+
+TEST(LineRemovalReuse, ALargerThenASmallerThenALargerImageGiveWhatAFreshObjectGives)
+{
+    const Image large = Strokes(180, 40), small = Strokes(61, 23);
+    CImageUtility used;
+    RunAll(used, Bars(200, 50));  // leaves long runs in the kept table
+    const struct {
+        const char* what;
+        const Image& img;
+    } steps[] = {{"smaller", small}, {"larger", large}, {"smaller again", small}};
+    for (const auto& s : steps) {
+        CImageUtility fresh;
+        EXPECT_EQ(RunAll(used, s.img), RunAll(fresh, s.img)) << s.what;
+    }
+}

@@ -245,6 +245,85 @@ TEST(DetectText, NoisySceneKeepsAtMostFourSeparateCandidates) {
     }
 }
 
+// Every number of every candidate, and the dark-text binary image.
+std::vector<int> Everything(CArray<TextRawRegion, TextRawRegion&>& out, const std::vector<unsigned char>& work) {
+  std::vector<int> v;
+  auto bits = [](float f) {
+    int i;
+    std::memcpy(&i, &f, sizeof i);
+    return i;
+  };
+  for (int i = 0; i < out.GetSize(); i++) {
+    const TextRawRegion& r = out[i];
+    v.insert(v.end(), {r.m_nLineCount, bits(r.m_fCharHeight), bits(r.m_fCharWidth), r.m_nLeft, r.m_nTop,
+                       r.m_nRight, r.m_nBottom, r.m_nTopOffset, r.m_nRegionCount});
+    for (float m : r.m_measure) v.push_back(bits(m));
+    for (int k = 0; k < r.m_arrRegionID.GetSize(); k++) v.push_back(static_cast<int>(r.m_arrRegionID[k]));
+    for (int k = 0; k < r.m_arrRect.GetSize(); k++) {
+      const CRect& b = r.m_arrRect[k];
+      v.insert(v.end(), {b.left, b.top, b.right, b.bottom});
+    }
+  }
+  v.insert(v.end(), work.begin(), work.end());
+  return v;
+}
+
+// A large noisy scene, a small one cut around the plate, and a light plate.
+struct Scenes {
+  Scenes() {
+    large = PlateScene(120, 230, 20);
+    cv::Mat noise(large.size(), CV_8UC1);
+    cv::randu(noise, cv::Scalar(0), cv::Scalar(40));
+    large = large + noise;
+    small = PlateScene(120, 230, 20)(cv::Rect(150, 120, 340, 120)).clone();
+    light = PlateScene(120, 40, 220)(cv::Rect(100, 100, 420, 160)).clone();
+  }
+  cv::Mat large, small, light;
+};
+
+std::vector<int> DetectFresh(const cv::Mat& img) {
+  Detector fresh(true);
+  CArray<TextRawRegion, TextRawRegion&> out;
+  std::vector<unsigned char> work;
+  fresh.Run(img, out, &work);
+  return Everything(out, work);
+}
+
+TEST(DetectText, KeptBuffersGiveWhatAFreshLocatorGivesForLargerAndSmallerImages) {
+  Scenes s;
+  const cv::Mat* steps[] = {&s.large, &s.small, &s.large, &s.light, &s.small, &s.large};
+  Detector used(true);
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; i++) {
+    CArray<TextRawRegion, TextRawRegion&> out;
+    std::vector<unsigned char> work;
+    EXPECT_TRUE(used.Run(*steps[i], out, &work)) << i;
+    EXPECT_EQ(Everything(out, work), DetectFresh(*steps[i])) << "step " << i;
+  }
+}
+
+TEST(DetectText, TwoLocatorsTakingTurnsGiveWhatEachGivesAlone) {
+  Scenes s;
+  const cv::Mat* first[] = {&s.large, &s.small, &s.large, &s.light};
+  const cv::Mat* second[] = {&s.small, &s.light, &s.large, &s.small};
+  auto run = [](Detector& d, const cv::Mat& img) {
+    CArray<TextRawRegion, TextRawRegion&> out;
+    std::vector<unsigned char> work;
+    d.Run(img, out, &work);
+    return Everything(out, work);
+  };
+  std::vector<std::vector<int>> alone1, alone2;
+  {
+    Detector a(true), b(true);
+    for (const cv::Mat* img : first) alone1.push_back(run(a, *img));
+    for (const cv::Mat* img : second) alone2.push_back(run(b, *img));
+  }
+  Detector a(true), b(true);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(run(a, *first[i]), alone1[i]) << "first locator, step " << i;
+    EXPECT_EQ(run(b, *second[i]), alone2[i]) << "second locator, step " << i;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Image-in entry point
 

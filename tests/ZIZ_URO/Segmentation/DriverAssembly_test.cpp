@@ -184,6 +184,61 @@ TEST(Segmentation, RemakeMemoryCopiesTheImageIntoBothGreyBuffers) {
   EXPECT_EQ(std::memcmp(seg.m_pGrayCopy, img.data(), 6), 0);
 }
 
+// The memo caches key their records by image address: an image that a kept
+// buffer takes later is a new image and must not meet what was recorded of
+// the one before, as if each had storage of its own.
+TEST(Segmentation, KeptImagesAreNewImagesToTheMemoCaches) {
+  CSegmentation seg;
+  segtest::Image ink(8, 6, 0), paper(8, 6, 255);
+  const CRect all(0, 0, 7, 5);
+  float percent = -1.0f;
+
+  seg.InitMemory(ink.data(), ink.w, ink.h);
+  seg.m_pImageUtility->GetPercentInRect(seg.m_pGray, 8, 6, all, percent);
+  EXPECT_FLOAT_EQ(percent, 100.0f);
+  seg.RemakeMemory(paper.data(), paper.w, paper.h);
+  seg.m_pImageUtility->GetPercentInRect(seg.m_pGray, 8, 6, all, percent);
+  EXPECT_FLOAT_EQ(percent, 0.0f);
+
+  // Scratch images of the stages, one after the other at the same size.
+  {
+    CSegmentation::Scratch a(seg, 48, 0);
+    seg.m_pImageUtility->GetPercentInRect(a.data(), 8, 6, all, percent);
+    EXPECT_FLOAT_EQ(percent, 100.0f);
+  }
+  {
+    CSegmentation::Scratch b(seg, 48, 255);
+    seg.m_pImageUtility->GetPercentInRect(b.data(), 8, 6, all, percent);
+    EXPECT_FLOAT_EQ(percent, 0.0f);
+    b.CopyFrom(ink.data());
+    seg.m_pImageUtility->GetPercentInRect(b.data(), 8, 6, all, percent);
+    EXPECT_FLOAT_EQ(percent, 100.0f);
+  }
+  seg.m_pImageUtility->EmptyDataarrDataAver();
+}
+
+TEST(Segmentation, ScratchImagesNestAndKeepTheirLevels) {
+  CSegmentation seg;
+  unsigned char* outer = nullptr;
+  unsigned char* inner = nullptr;
+  {
+    CSegmentation::Scratch a(seg, 100, 7);
+    CSegmentation::Scratch b(seg, a.data(), 50);
+    outer = a.data();
+    inner = b.data();
+    EXPECT_NE(outer, inner);
+    EXPECT_EQ(b[49], 7);
+    EXPECT_EQ(b.size(), 50u);
+  }
+  // The same levels again: the same storage, filled as asked.
+  CSegmentation::Scratch a(seg, 80, 1);
+  CSegmentation::Scratch b(seg, 40, 2);
+  EXPECT_EQ(a.data(), outer);
+  EXPECT_EQ(b.data(), inner);
+  EXPECT_EQ(a[79], 1);
+  EXPECT_EQ(b[0], 2);
+}
+
 TEST(Segmentation, EmptyReleasesEverythingOnce) {
   recog_double::Guard guard;
   recog_double::ScriptLoad(1);

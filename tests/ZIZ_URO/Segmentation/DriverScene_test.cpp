@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -204,6 +206,115 @@ TEST_F(DriverScene, CandidatesOfOneObjectDoNotShareState) {
   ASSERT_EQ(Read(again, outAgain), 1);
   EXPECT_STREQ(outAgain[0].m_szText, "12M3456");
   EXPECT_EQ(outAgain[0].m_rcPlate.left, again.region.m_nLeft);
+}
+
+// What one candidate leaves: the result, every reading with its characters,
+// and the object's images and raw regions, each as a list of numbers.
+struct Outcome {
+  int result = 0;
+  std::vector<int> readings;  // per reading: confidence bits, value, rectangle, texts, blocks, characters
+  std::string text;           // first reading's text, for messages
+  int w = 0, h = 0;
+  std::vector<unsigned char> gray, grayCopy, binary, binaryChar;
+  std::vector<int> raw;
+  bool operator==(const Outcome& o) const {
+    return result == o.result && readings == o.readings && w == o.w && h == o.h && gray == o.gray &&
+           grayCopy == o.grayCopy && binary == o.binary && binaryChar == o.binaryChar && raw == o.raw;
+  }
+};
+
+int Bits(float f) {
+  int i = 0;
+  std::memcpy(&i, &f, sizeof i);
+  return i;
+}
+
+void AddCharacter(std::vector<int>& v, const CCharacterObj& c) {
+  v.insert(v.end(), {c.m_nType, c.m_nMeanGray, c.m_nPixelCount, c.m_nLeft, c.m_nTop, c.m_nRight, c.m_nBottom,
+                     c.m_nStickTop, c.m_nStickBottom, c.m_nStickLeft, c.m_nStickRight, c.m_nPixelCount2,
+                     Bits(c.m_fError), c.m_nOcrPass, c.m_nCandidate, c.m_nBestIndex, c.m_best.m_nScore,
+                     c.m_best.m_nCode});
+  for (float f : c.m_fFeature) v.push_back(Bits(f));
+  v.insert(v.end(), c.m_best.m_szText, c.m_best.m_szText + sizeof c.m_best.m_szText);
+}
+
+Outcome ReadWith(CSegmentation& seg, Scene& s) {
+  Outcome o;
+  CArray<SegmentText, SegmentText&> out;
+  o.result = seg.TextSegmentation(s.frame.data(), s.frame.w, s.frame.h, s.region, out);
+  for (int i = 0; i < out.GetSize(); i++) {
+    const SegmentText& t = out[i];
+    std::vector<int>& v = o.readings;
+    v.insert(v.end(), {Bits(t.m_fConfidence), t.m_nSegValue, t.m_rcPlate.left, t.m_rcPlate.top, t.m_rcPlate.right,
+                       t.m_rcPlate.bottom, t.m_arrChar.GetSize()});
+    v.insert(v.end(), t.m_szText, t.m_szText + sizeof t.m_szText);
+    v.insert(v.end(), t.m_szTextCopy, t.m_szTextCopy + sizeof t.m_szTextCopy);
+    v.insert(v.end(), t.m_byBlock1, t.m_byBlock1 + sizeof t.m_byBlock1);
+    v.insert(v.end(), t.m_byBlock2, t.m_byBlock2 + sizeof t.m_byBlock2);
+    for (int k = 0; k < t.m_arrChar.GetSize(); k++) AddCharacter(v, t.m_arrChar[k]);
+  }
+  if (out.GetSize() > 0) o.text = out[0].m_szText;
+  o.w = seg.m_nWidth;
+  o.h = seg.m_nHeight;
+  const size_t n = static_cast<size_t>(o.w) * static_cast<size_t>(o.h);
+  o.gray.assign(seg.m_pGray, seg.m_pGray + n);
+  o.grayCopy.assign(seg.m_pGrayCopy, seg.m_pGrayCopy + n);
+  o.binary.assign(seg.m_pBinary, seg.m_pBinary + n);
+  o.binaryChar.assign(seg.m_pBinaryChar, seg.m_pBinaryChar + n);
+  for (int i = 0; i < seg.m_arrRawObj.GetSize(); i++) AddCharacter(o.raw, seg.m_arrRawObj[i]);
+  return o;
+}
+
+// Candidates of very different sizes: a wide box in a large frame, a tight
+// one in a small frame, another plate in a wide box.
+struct Candidates {
+  Scene large{"12M3456", 30, 20, 24, 300, 150};
+  Scene small{"70M8211", 20, 40, 3};
+  Scene large2{"45K6789", 26, 24, 30, 300, 150};
+  Scene small2{"12M3456", 40, 30, 5};
+};
+
+Outcome ReadFresh(Scene& s) {
+  CSegmentation fresh;
+  EXPECT_EQ(segtest::Configure(fresh, segtest::IniText()), 1);
+  return ReadWith(fresh, s);
+}
+
+TEST_F(DriverScene, KeptBuffersGiveWhatAFreshObjectGivesForLargerAndSmallerCandidates) {
+  // Larger, smaller, the larger again, then other plates of both sizes: each
+  // candidate read by the object that read the ones before and by an object
+  // of its own.
+  Candidates c;
+  Scene* steps[] = {&c.large, &c.small, &c.large, &c.large2, &c.small2, &c.small};
+  int step = 0;
+  for (Scene* s : steps) {
+    const Outcome used = ReadWith(seg, *s);
+    EXPECT_EQ(used.result, 1) << step;
+    EXPECT_FALSE(used.readings.empty()) << step;
+    EXPECT_TRUE(used == ReadFresh(*s)) << "step " << step << " " << used.text;
+    step++;
+  }
+}
+
+TEST_F(DriverScene, TwoObjectsTakingTurnsGiveWhatEachGivesAlone) {
+  Candidates c;
+  Scene* first[] = {&c.large, &c.small, &c.large, &c.small2};
+  Scene* second[] = {&c.small, &c.large2, &c.small2, &c.large};
+  std::vector<Outcome> alone1, alone2;
+  {
+    CSegmentation a, b;
+    ASSERT_EQ(segtest::Configure(a, segtest::IniText()), 1);
+    ASSERT_EQ(segtest::Configure(b, segtest::IniText()), 1);
+    for (Scene* s : first) alone1.push_back(ReadWith(a, *s));
+    for (Scene* s : second) alone2.push_back(ReadWith(b, *s));
+  }
+  CSegmentation a, b;
+  ASSERT_EQ(segtest::Configure(a, segtest::IniText()), 1);
+  ASSERT_EQ(segtest::Configure(b, segtest::IniText()), 1);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_TRUE(ReadWith(a, *first[i]) == alone1[i]) << "first object, step " << i;
+    EXPECT_TRUE(ReadWith(b, *second[i]) == alone2[i]) << "second object, step " << i;
+  }
 }
 
 TEST_F(DriverScene, ImageFormReadsGreyAndColourImages) {
