@@ -311,8 +311,9 @@ TEST_F(BreakAgainTest, SearchWindowsReachJustAboveAndBelowTheRow) {
     CCharacterObjArr row;
     ASSERT_EQ(c.gapKept ? 8 : 7, Search(row, boxes));
     EXPECT_EQ((std::vector<int>{leftL, std::max(c.top - 2, 1), leftL + 9, c.top + 19}), Box(row[0]));
-    if (c.gapKept)
+    if (c.gapKept) {
       EXPECT_EQ((std::vector<int>{gapL, c.top + c.gapTop, gapL + 9, c.top + 19 + c.gapBottom}), Box(row[3]));
+    }
     EXPECT_EQ((std::vector<int>{rightL, std::max(c.top - 3, 1), rightL + 9, c.top + 19}), Box(row[row.GetSize() - 1]));
   }
 }
