@@ -239,8 +239,8 @@ TEST_F(UpperRowSearch, SyllableWithATailBelowTheRowIsFoundOnlyByTheSecondAttempt
 TEST_F(UpperRowSearch, SecondAttemptBinarisesAboveTheSyllableOfFive) {
   // A faint upper row above a five-object row (a 14 wide syllable, then four
   // digits): two 6 x 12 digit outlines between object 2 and object 4 and a
-  // third character above object 0. The second attempt binarises from the
-  // syllable's right side on, so that it sees the third character too.
+  // third character above object 0. The second attempt binarises from half
+  // a gap right of the syllable on, so that it sees the third character too.
   PlateImages img(140, 70);
   img.FaintBox(70, 24, 75, 35, 1);
   img.FaintBox(79, 24, 84, 35, 1);
