@@ -254,6 +254,24 @@ TEST_F(EngineTest, WorkingImageIsTheRegionCopiedOrResized) {
   EXPECT_EQ(Get().locateCalls[3].image, std::vector<unsigned char>(small.data, small.data + small.total()));
 }
 
+TEST_F(EngineTest, RegionOfOneRowOrOneColumnIsStillSearched) {
+  CEngineProcess engine;
+  Load(engine);
+  cv::Mat grey = Frame(64, 48);
+  const cv::Rect thin[] = {cv::Rect(4, 6, 40, 1), cv::Rect(4, 6, 1, 30)};
+  for (const cv::Rect& roi : thin)
+    ASSERT_EQ(engine.RunEngine_v1p3_SpdUp(grey, nullptr, 7, roi, 1.0, 0), 1);
+  ASSERT_EQ(Get().locateCalls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const stagescript::LocateCall& call = Get().locateCalls[i];
+    EXPECT_EQ(call.width, thin[i].width);
+    EXPECT_EQ(call.height, thin[i].height);
+    const cv::Mat part = grey(thin[i]).clone();
+    EXPECT_EQ(call.image, std::vector<unsigned char>(part.data, part.data + part.total()));
+  }
+  EXPECT_EQ(Get().trackCalls.size(), 2u);
+}
+
 TEST_F(EngineTest, EmptyWorkingImageSkipsTheSearchButNotTheTracker) {
   CEngineProcess engine;
   Load(engine);

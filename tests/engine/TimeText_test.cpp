@@ -1,6 +1,7 @@
 #include "TimeText.h"
 
 #include <ctime>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,14 @@ TEST(TimeText, MillisecondsTruncateAndNeverCarry) {
   EXPECT_EQ(FormatTimeText(s, 0, true), "20231231_235959_000");
   EXPECT_EQ(FormatTimeText(s, 999, true), "20231231_235959_000");
   EXPECT_EQ(FormatTimeText(s, 1000, true), "20231231_235959_001");
+}
+
+TEST(TimeText, SecondsWithoutALocalDateGiveNoDate) {
+  // Far past the last year a broken-down time can hold: no date and time of
+  // day, only the milliseconds when asked for.
+  const long never = std::numeric_limits<long>::max();
+  EXPECT_EQ(FormatTimeText(never, 42000, true), "_042");
+  EXPECT_EQ(FormatTimeText(never, 42000, false), "");
 }
 
 TEST(TimeText, CurrentTimeHasTheFixedLayout) {

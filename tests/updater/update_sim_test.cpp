@@ -331,6 +331,34 @@ TEST(UpdateSim, VariableEditsWhileParsing)
     EXPECT_EQ(env["bootfile"], std::string(32, 'f'));
 }
 
+TEST(UpdateSim, EachNetworkOptionSetsItsOwnVariable)
+{
+    // Given in the reverse of the option table's order, so that an option
+    // that also set the next row's variable would overwrite a value already given.
+    const struct {
+        const char* option;
+        const char* variable;
+        const char* value;
+    } rows[] = {
+        {"--wifi0_gw", "wifigw", "10.9.0.1"},       {"--wifi0_mask", "wifinm", "255.255.255.0"},
+        {"--wifi0_ip", "wifiip", "10.9.0.7"},       {"--wifi0_mac", "wifimac", "00:11:22:33:44:55"},
+        {"--eth0_gw", "gateway", "10.1.0.1"},       {"--eth0_mask", "netmask", "255.255.0.0"},
+        {"--eth0_ip", "ipaddr", "10.1.0.7"},        {"--eth0_mac", "ethaddr", "00:aa:bb:cc:dd:ee"},
+        {"--serverip", "serverip", "10.0.0.9"},
+    };
+    std::vector<std::string> args;
+    for (const auto& row : rows) {
+        args.push_back(row.option);
+        args.push_back(row.value);
+    }
+    Board b;
+    RunResult r = update(b, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto env = printenv(b);
+    for (const auto& row : rows)
+        EXPECT_EQ(env[row.variable], row.value) << row.option;
+}
+
 TEST(UpdateSim, CommandLineErrors)
 {
     {

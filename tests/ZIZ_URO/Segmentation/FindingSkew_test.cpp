@@ -405,3 +405,29 @@ TEST_F(FindingSkewTest, LightPlateKeepsOnlyStrokesAtThePlateEnds) {
     EXPECT_FALSE(o.m_nLeft > 100 && o.m_nRight < 200);
   }
 }
+
+TEST_F(FindingSkewTest, EndStrokesDecideWhenAtLeastTheTruncatedMeanHeightAllows) {
+  // Two strokes (4 wide) leaning by 0.2, the left one 38 rows high. Neither
+  // is taller than 1.3 x the integer mean of the two heights, so the end
+  // strokes decide when both are at least 0.95 x that mean: with a right
+  // stroke of 43 the mean is 81 / 2 = 40 and 38 is exactly 0.95 x 40; with
+  // 44 it is 41 and 38 falls short of 38.95. A stroke left to the vote has
+  // |slope| < 1, truncates to 0, and the vote gives no shear.
+  Configure();
+  for (int right : {43, 44}) {
+    SCOPED_TRACE(right);
+    Image img(300, 80, 200);
+    const int heights[2] = {38, right};
+    const int lefts[2] = {100, 200};
+    for (int k = 0; k < 2; ++k)
+      for (int yy = 0; yy < heights[k]; ++yy) {
+        const int dx = static_cast<int>(std::lround((heights[k] / 2 - yy) * 0.2f));
+        img.FillRect(lefts[k] + dx, 20 + yy, lefts[k] + dx + 3, 20 + yy, 30);
+      }
+    const Corrected c = Run(img, 20.0f, 0, 1);
+    ASSERT_EQ(seg.m_arrRawObj.GetSize(), 2);
+    EXPECT_EQ(seg.m_arrRawObj[0].m_nBottom - seg.m_arrRawObj[0].m_nTop + 1, right);
+    EXPECT_EQ(seg.m_arrRawObj[1].m_nBottom - seg.m_arrRawObj[1].m_nTop + 1, 38);
+    EXPECT_EQ(c.sheared, right == 43 ? 1 : 0);
+  }
+}

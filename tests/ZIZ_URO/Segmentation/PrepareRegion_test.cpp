@@ -241,3 +241,37 @@ TEST(PrepareRegion, PlateBorderStep) {
         << "the framed plate should move the border";
   }
 }
+
+TEST(PrepareRegion, ThresholdRuleTakesTheLastSparsestStretchOrFollowsNearEqualOnes) {
+  // A crop that brightens from right to left, two columns per grey level;
+  // the level 129 (smoothed-inverse bin 32) has one column only, so the
+  // three-bin stretches at bins 30..32 .. 32..34 are the sparsest, 1/24
+  // below all others. SelectThreshNew 1 takes the last of the equal
+  // minima: T = 31 + 3 = 34, and the bright body ends where the smoothed
+  // inverse reaches 4 x 34 = 136 (column 271). With 0 every later stretch
+  // is within a twentieth of the best so far: T follows them to the 90th
+  // percentile and the bright area covers the crop, which is not cut.
+  std::vector<int> inv;
+  for (int v = 0; v < 256; ++v)
+    for (int k = 0; k < (v == 129 ? 1 : 2); ++k) inv.push_back(v);
+  for (int key : {0, 1}) {
+    SCOPED_TRACE(key);
+    Image img(static_cast<int>(inv.size()), 60, 0);
+    for (int y = 0; y < img.h; ++y)
+      for (int x = 0; x < img.w; ++x) img.at(x, y) = static_cast<unsigned char>(255 - inv[static_cast<size_t>(x)]);
+    CSegmentation seg;
+    Prepare(seg, img);
+    seg.m_pImageUtility->SelectThreshNew = key;
+    unsigned char* out = nullptr;
+    int outW = 0, outH = 0;
+    const int result = seg.ScalImageByFindRegion(seg.m_pGray, img.w, img.h, out, outW, outH);
+    if (key == 1) {
+      EXPECT_EQ(result, 1);
+      EXPECT_NEAR(seg.m_pGroupChar->m_nRight, 271, 1);
+    } else {
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(out, nullptr);
+    }
+    delete[] out;
+  }
+}

@@ -157,4 +157,38 @@ TEST_F(PlateRule, LoneLowerRowWithItsUpperRowIsMarkedAsTwoRows) {
   EXPECT_EQ(rows[1].m_nPlateRowMark, 100);
 }
 
+TEST_F(PlateRule, LowerRowLosesAnEndObjectWhoseErrorExceedsSix) {
+  // Five lower digits, the last one 12 rows too tall; its ink count moves
+  // its row error just above or just below the limit 6.0 (the scoring that
+  // the rules run first is run on a copy to show where it lies).
+  struct Case {
+    int pixels;
+    float errorFrom, errorTo;  // exclusive, inclusive
+    std::vector<int> lowerAfter;
+  } cases[] = {
+      {40, 6.0f, 6.1f, {20, 34, 48, 62}},
+      // Kept: five objects go on to the two-row rules, which drop a digit in the syllable's place.
+      {80, 5.9f, 6.0f, {34, 48, 62, 76}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    CCharacterObjGroupArr rows;
+    AddRow(rows, 3, 10);
+    AddRow(rows, 5, 40);
+    rows[1][4].m_nBottom = static_cast<short>(rows[1][4].m_nBottom + 12);
+    rows[1][4].m_nPixelCount = c.pixels;
+    CCharacterObjGroupArr scored;
+    scored.Add(rows[0]);
+    scored.Add(rows[1]);
+    seg.GetErrorObjectIngroup_InApply(scored, 1, 1, 0);
+    ASSERT_GT(scored[1][4].m_fError, c.errorFrom);
+    ASSERT_LE(scored[1][4].m_fError, c.errorTo);
+    ASSERT_LT(scored[1][0].m_fError, 2.0f);
+
+    EXPECT_EQ(seg.ApplyPlateRule(rows), 1);
+    ASSERT_EQ(RowCount(rows), 2);
+    EXPECT_EQ(Lefts(rows[1]), c.lowerAfter);
+  }
+}
+
 }  // namespace

@@ -236,4 +236,31 @@ TEST_F(UpperRowSearch, SyllableWithATailBelowTheRowIsFoundOnlyByTheSecondAttempt
   }
 }
 
+TEST_F(UpperRowSearch, SecondAttemptBinarisesAboveTheSyllableOfFive) {
+  // A faint upper row above a five-object row (a 14 wide syllable, then four
+  // digits): two 6 x 12 digit outlines between object 2 and object 4 and a
+  // third character above object 0. The second attempt binarises from half
+  // a gap right of the syllable on, so that it sees the third character too.
+  PlateImages img(140, 70);
+  img.FaintBox(70, 24, 75, 35, 1);
+  img.FaintBox(79, 24, 84, 35, 1);
+  for (int x : {48, 56, 64}) img.Faint(x, 24, x + 2, 35);
+  img.Faint(48, 24, 58, 25);
+  img.Faint(56, 34, 66, 35);
+  img.LoadInto(seg);
+  ReadByWidth(11, "ga", "5");
+  CCharacterObjGroupArr rows;
+  CCharacterObjArr row;
+  for (int l : {22, 40, 54, 68, 88}) Add(row, Obj(l, 40, l == 22 ? 35 : l + 9, 59, l == 22 ? "ga" : "5"));
+  row.m_fCharWidth = 10.0f;
+  row.m_fCharHeight = 20.0f;
+  rows.Add(row);
+
+  EXPECT_EQ(seg.GetGroupmissKorea_re(rows), 1);
+  ASSERT_EQ(RowCount(rows), 2);
+  EXPECT_EQ(Lefts(rows[0]), (std::vector<int>{48, 70, 79}));
+  EXPECT_EQ(Texts(rows[0]), "ga 5 5");
+  EXPECT_EQ(Lefts(rows[1]), (std::vector<int>{22, 40, 54, 68, 88}));
+}
+
 }  // namespace
