@@ -34,7 +34,8 @@ TEST(ImageBuffers, RemakingTheImagesReleasesThePreviousOnes) {
   CSegmentation seg;
   seg.InitMemory(img.data(), 40, 30);
   const long afterFirst = g_liveArrays.load();
-  // The same size, a new size, and the segmenter's own grey image as the source.
+  // The same size, a new shape of the same size, the segmenter's own grey image
+  // as the source.
   seg.InitMemory(img.data(), 40, 30);
   EXPECT_EQ(g_liveArrays.load(), afterFirst);
   seg.RemakeMemory(img.data(), 20, 60);
@@ -42,6 +43,11 @@ TEST(ImageBuffers, RemakingTheImagesReleasesThePreviousOnes) {
   seg.RemakeMemory(seg.m_pGray, 20, 60);
   EXPECT_EQ(g_liveArrays.load(), afterFirst);
   EXPECT_EQ(seg.m_pGrayCopy[0], 100);
+  // A larger image than the arrays hold: new arrays, the old ones go.
+  std::vector<unsigned char> big(50 * 40, 90);
+  seg.RemakeMemory(big.data(), 50, 40);
+  EXPECT_EQ(g_liveArrays.load(), afterFirst);
+  EXPECT_EQ(seg.m_pGrayCopy[50 * 40 - 1], 90);
 }
 
 TEST(ImageBuffers, EmptyReleasesEveryArrayTheSegmenterHolds) {
