@@ -243,6 +243,147 @@ TEST(FindAllCandidateGroup, SecondPassTopEdgeAllowance) {
   }
 }
 
+// Height test of the first pass against the line's integer running mean:
+// regions 10 wide, 2 apart, all on row 0, with the given heights; the ids
+// that end up in the one line. While fewer than NumCharMajarity (6) regions
+// are in the line a candidate needs 0.5 x its height <= hInt <= 2 x its
+// height, from then on 0.7 x and 1.5 x. A refused candidate is a miss and the
+// regions after it still join.
+TEST(FindAllCandidateGroup, FirstPassHeightBandAgainstTheRunningMean) {
+  struct Case {
+    const char* name;
+    std::vector<int> heights;
+    std::vector<unsigned> ids;
+  };
+  const Case cases[] = {
+      {"twice the mean: joins", {20, 20, 40, 20}, {0, 1, 2, 3}},
+      {"more than twice: refused", {20, 20, 41, 20}, {0, 1, 3}},
+      {"half the mean: joins", {20, 20, 10, 20}, {0, 1, 2, 3}},
+      {"less than half: refused", {20, 20, 9, 20}, {0, 1, 3}},
+      // 10, then 20 and 20: the mean grows to (10 + 20) / 2 = 15 and
+      // (2 x 15 + 20) / 3 = 16, so a region 32 high fits.
+      {"running mean: 32 after 10, 20, 20", {10, 20, 20, 32, 20}, {0, 1, 2, 3, 4}},
+      {"running mean: 34 after 10, 20, 20", {10, 20, 20, 34, 20}, {0, 1, 2, 4}},
+      {"six in the line: 1.5 x the height", {30, 30, 30, 30, 30, 30, 20, 30}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"six in the line: above 1.5 x", {30, 30, 30, 30, 30, 30, 19, 30}, {0, 1, 2, 3, 4, 5, 7}},
+      {"six in the line: 0.7 x the height", {14, 14, 14, 14, 14, 14, 20, 14}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"six in the line: below 0.7 x", {14, 14, 14, 14, 14, 14, 21, 14}, {0, 1, 2, 3, 4, 5, 7}},
+      {"five in the line: the wide band", {30, 30, 30, 30, 30, 19, 30}, {0, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RegionObj> regions;
+    for (size_t i = 0; i < c.heights.size(); i++) regions.push_back(Region(static_cast<int>(i) * 12, 0, 10, c.heights[i]));
+    Locator t(regions);
+    WordImgArr lines;
+    ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(Ids(lines[0].m_arrID), c.ids);
+  }
+}
+
+// A region already in a line joins a later line only when it matches the
+// region added last (to any line) closely: with the line's height H = 20,
+// heights and the sum of the top and bottom offsets at most 0.15 x H = 3
+// apart, top and bottom each at most 0.1 x H = 2. Region 0 starts a line with
+// regions 2 and 3; region 1 is 12 rows lower than 0 and starts the second
+// line. When region 2 matches region 3 (the last added), the second line
+// takes 2 and 3 as well; otherwise it passes 2 over, takes only 3 and, with
+// two narrow regions, is released.
+TEST(FindAllCandidateGroup, UsedRegionJoinsOnlyWhenItMatchesTheLastAdded) {
+  struct Case {
+    const char* name;
+    int top3, height3;  // region 3; region 2 is at row 6, 20 high
+    bool shared;
+  };
+  const Case cases[] = {
+      {"same box", 6, 20, true},
+      {"height 3 apart, top 1 and bottom 2 off", 5, 23, true},
+      {"top 2 off", 4, 22, true},
+      {"top 3 off", 3, 23, false},
+      {"bottom 3 off", 6, 23, false},
+      {"top and bottom 2 off: sum 4", 8, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t({Region(0, 0, 10, 20), Region(12, 12, 10, 20), Region(24, 6, 10, 20), Region(36, c.top3, 10, c.height3)});
+    WordImgArr lines;
+    ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+    ASSERT_EQ(lines.GetSize(), c.shared ? 2 : 1);
+    EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{0, 2, 3}));
+    if (c.shared) EXPECT_EQ(Ids(lines[1].m_arrID), (std::vector<unsigned>{1, 2, 3}));
+  }
+}
+
+// A line of max_num_chars_RAW + sl_poter_cha + 2 + 2 = 13 regions is kept, a
+// longer one is not. In the first pass a line of 14 is released and the next
+// seed makes a line of the 13 after it; in the second pass (regions 60 high,
+// 200 apart: beyond the first pass's reach) it is dropped with its regions.
+TEST(FindAllCandidateGroup, MostCountIsInclusive) {
+  struct Case {
+    const char* name;
+    int count, height, pitch;
+    const char* keys;
+    int firstId, lineCount;  // of the one line; -1: none
+  };
+  const Case cases[] = {
+      {"first pass, 13", 13, 20, 12, "", 0, 13},
+      {"first pass, 14", 14, 20, 12, "", 1, 13},
+      {"first pass, 14 with sl_poter_cha 1", 14, 20, 12, "sl_poter_cha = 1", 0, 14},
+      {"first pass, 15 with sl_poter_cha 1", 15, 20, 12, "sl_poter_cha = 1", 1, 14},
+      {"second pass, 13", 13, 60, 230, "", 0, 13},
+      {"second pass, 14", 14, 60, 230, "", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t(Row(c.count, 0, 0, c.height / 2, c.height, c.pitch), c.keys);
+    WordImgArr lines;
+    EXPECT_EQ(t.lp.FindAllCandidateGroup(lines, 0, 0), c.firstId >= 0);
+    if (c.firstId < 0) {
+      EXPECT_EQ(lines.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(lines[0].m_arrID.GetSize(), c.lineCount);
+    EXPECT_EQ(lines[0].m_arrID[0], static_cast<DWORD>(c.firstId));
+  }
+}
+
+// Second pass on regions 60 high and 30 wide at a given gap: the line ends
+// when a region lies more than 4.5 x 60 = 270 columns beyond its box, or
+// more than 2 x G, G = trunc(60 x 3 x zazo_nhos) while at most 3 regions were
+// added and trunc(60 x 2 x zazo_nhos) from the fourth on. With zazo_nhos 1.0:
+// 360, then 240. Every gap is beyond the first pass's reach (3.2 x 60), and a
+// second-pass line needs 3 regions.
+TEST(FindAllCandidateGroup, SecondPassReachAndGapAllowance) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int gap;
+    int lineCount;  // ids of the first line; 0: no line
+  };
+  const Case cases[] = {
+      {"reach 270", "", 270, 6},
+      {"beyond the reach", "", 271, 0},
+      {"gap 240: within the later allowance", "zazo_nhos = 100", 240, 6},
+      {"gap 241: three added, the fourth refused", "zazo_nhos = 100", 241, 4},
+      {"gap 250: three added, the fourth refused", "zazo_nhos = 100", 250, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t(Row(6, 0, 0, 30, 60, 30 + c.gap), c.keys);
+    WordImgArr lines;
+    EXPECT_EQ(t.lp.FindAllCandidateGroup(lines, 0, 0), c.lineCount > 0);
+    if (c.lineCount == 0) {
+      EXPECT_EQ(lines.GetSize(), 0);
+      continue;
+    }
+    ASSERT_GE(lines.GetSize(), 1);
+    EXPECT_EQ(Ids(lines[0].m_arrID).size(), static_cast<size_t>(c.lineCount));
+    EXPECT_EQ(lines[0].m_arrID[0], 0u);
+  }
+}
+
 struct PairCase {
   const char* name;
   RegionObj a, b;
