@@ -440,6 +440,59 @@ TEST(RelationTests, HeightOverlapAndLevel) {
   EXPECT_TRUE(lp.IsRelation_Special_LEFT_RI_New3(CRect(-15, 9, -5, 29), a, 20, 10, 0, 0, 0.0));
 }
 
+// Each test on its edge. The right form asks whether b (the candidate) can
+// follow a; the left form whether a (the candidate) can precede b. Boxes are
+// {left, top, right, bottom}; avrW is 10 throughout.
+TEST(RelationTests, EachTestOnItsEdge) {
+  struct Case {
+    const char* name;
+    bool leftForm;
+    CRect a, b;
+    double avrH, slope;
+    bool related;
+  };
+  const CRect line(0, 0, 10, 20);
+  const Case cases[] = {
+      {"right: candidate half the mean height", false, line, CRect(15, 0, 25, 10), 20, 0.0, true},
+      {"right: candidate 1.75 x the mean height", false, line, CRect(15, 0, 25, 35), 20, 0.0, true},
+      {"right: overlap of a third of the wider box", false, CRect(0, 0, 12, 20), CRect(8, 0, 20, 20), 20, 0.0, true},
+      {"right: overlap beyond a third", false, CRect(0, 0, 12, 20), CRect(7, 0, 19, 20), 20, 0.0, false},
+      // No slope: the band is 3 x 5 = 15 around a's top and bottom.
+      {"right: top and bottom 15 off", false, line, CRect(15, 15, 25, 35), 20, 0.0, true},
+      {"right: top 15 off, bottom 17", false, line, CRect(15, 15, 25, 37), 20, 0.0, true},
+      {"right: top 17 off, bottom 15", false, line, CRect(15, 17, 25, 35), 20, 0.0, true},
+      {"right: both 16 off", false, line, CRect(15, 16, 25, 36), 20, 0.0, false},
+      // Rising: e = 15 x 0.2 = 3 stays below the floor of 5.
+      {"right: rising slope, band 15", false, line, CRect(15, 12, 25, 32), 20, 0.2, true},
+      // Falling: e = -1.5, band 3 x 3 = 9; e = -3, band 9; e = -6, band 18.
+      {"right: falling slope, 9 off", false, line, CRect(15, 9, 25, 29), 20, -0.1, true},
+      {"right: falling slope, 10 off", false, line, CRect(15, 10, 25, 30), 20, -0.1, false},
+      {"right: falling slope -0.2, 12 off", false, line, CRect(15, 12, 25, 32), 20, -0.2, false},
+      {"right: steep falling slope, 18 off", false, line, CRect(15, 18, 25, 38), 20, -0.4, true},
+      {"right: steep falling slope, 19 off", false, line, CRect(15, 19, 25, 39), 20, -0.4, false},
+      // Left form: tops at most 2 x avrH / 3 apart (14 with avrH 21) first.
+      {"left: tops 14 apart, avrH 21", true, CRect(-15, 14, -5, 35), line, 21, 1.0, true},
+      {"left: tops 15 apart, avrH 21", true, CRect(-15, 15, -5, 36), line, 21, 1.0, false},
+      {"left: candidate half the mean height", true, CRect(-15, 0, -5, 10), line, 20, 0.0, true},
+      {"left: candidate below half", true, CRect(-15, 0, -5, 9), line, 20, 0.0, false},
+      {"left: candidate 1.75 x the mean height", true, CRect(-15, 0, -5, 35), line, 20, 0.0, true},
+      {"left: candidate above 1.75 x", true, CRect(-15, 0, -5, 36), line, 20, 0.0, false},
+      {"left: overlap of a third of the wider box", true, CRect(-8, 0, 4, 20), line, 20, 0.0, true},
+      {"left: overlap beyond a third", true, CRect(-7, 0, 5, 20), line, 20, 0.0, false},
+      // Band 3 x max(|e|, 3): 9 without slope, 22.5 with e = -7.5.
+      {"left: top 9 off, bottom 11", true, CRect(-15, 9, -5, 31), line, 20, 0.0, true},
+      {"left: top 10 off, bottom 9", true, CRect(-15, 10, -5, 29), line, 20, 0.0, true},
+      {"left: both 10 off", true, CRect(-15, 10, -5, 30), line, 20, 0.0, false},
+      {"left: falling slope widens the band", true, CRect(-15, 12, -5, 32), line, 20, -0.5, true},
+  };
+  for (const Case& c : cases) {
+    CLocatePlate lp;
+    const bool got = c.leftForm ? lp.IsRelation_Special_LEFT_RI_New3(c.a, c.b, c.avrH, 10, 0, 0, c.slope)
+                                : lp.IsRelation_Special_RI_New3(c.a, c.b, c.avrH, 10, 0, 0, c.slope);
+    EXPECT_EQ(got, c.related) << c.name;
+  }
+}
+
 TEST(RelationTestsDeathTest, MeansMustBePositive) {
   CLocatePlate lp;
   CRect a(0, 0, 10, 20), b(15, 0, 25, 20);
