@@ -617,6 +617,55 @@ TEST(FindGoodPlate, InnerScanRestartsWithAnEmptyLine) {
   EXPECT_EQ(t.lp.m_arrGroups.GetSize(), 0);
 }
 
+TEST(FindGoodPlate, LeftScanFollowsEachNewMember) {
+  // Six regions 20 high, 6 apart. The two on the left are wider and step
+  // down by 8 rows each, so the triple of least cost is ids 2, 3, 4 (the
+  // tie with 3, 4, 5 goes to the first). The left scan compares id 1 with P
+  // (tops 8 apart) and then id 0 with id 1 (8 apart), not with P (16 apart,
+  // beyond 2 x 20 / 3). The rebuilt ids: inner scan, left scan right to
+  // left, right scan.
+  std::vector<RegionObj> regions = {
+      Region(0, 16, 14, 20), Region(20, 8, 12, 20), Region(38, 0, 10, 20),
+      Region(54, 0, 10, 20), Region(70, 0, 10, 20), Region(86, 0, 10, 20),
+  };
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  lines.SetSize(1);
+  SetLine(lines[0], regions, {0, 1, 2, 3, 4, 5});
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 1);
+  EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{2, 3, 4, 1, 0, 5}));
+  EXPECT_EQ(lines[0].m_nLeft, 0);
+  EXPECT_EQ(lines[0].m_nBottom, 36);
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  EXPECT_EQ(Ids(t.lp.m_arrGroups[0].m_arrRegionID), (std::vector<unsigned>{2, 3, 4, 1, 0, 5}));
+}
+
+TEST(FindGoodPlate, RebuiltLineStartsWithTheWholeBoxOfItsFirstMember) {
+  // P reaches higher and lower than M and N: the rebuilt line's box and
+  // height include P's. Box 46 wide, height (24 + 20 + 20) / 3: A > 2.
+  std::vector<RegionObj> regions = {Region(0, 48, 10, 24), Region(18, 50, 10, 20), Region(36, 50, 10, 20)};
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  lines.SetSize(1);
+  SetLine(lines[0], regions, {0, 1, 2});
+  lines[0].m_nTop = 0;  // the line's own box is not taken over
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 1);
+  const WordImg& L = lines[0];
+  EXPECT_EQ(Ids(L.m_arrID), (std::vector<unsigned>{0, 1, 2}));
+  EXPECT_EQ(L.m_nLeft, 0);
+  EXPECT_EQ(L.m_nRight, 46);
+  EXPECT_EQ(L.m_nTop, 48);
+  EXPECT_EQ(L.m_nBottom, 72);
+  EXPECT_FLOAT_EQ(L.m_fCharHeight, 64.0f / 3.0f);
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  EXPECT_EQ(t.lp.m_arrGroups[0].m_nTop, 48);
+  EXPECT_EQ(t.lp.m_arrGroups[0].m_nBottom, 72);
+}
+
 TEST(FindGoodPlate, ManyCharactersWithoutOneRowKeepsOnlyTheBest) {
   std::vector<RegionObj> regions = Row(5, 0, 0, 10, 20, 18);
   std::vector<RegionObj> lower = Row(5, 0, 100, 14, 30, 24);
