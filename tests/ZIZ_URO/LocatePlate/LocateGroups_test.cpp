@@ -666,6 +666,41 @@ TEST(FindGoodPlate, RebuiltLineStartsWithTheWholeBoxOfItsFirstMember) {
   EXPECT_EQ(t.lp.m_arrGroups[0].m_nBottom, 72);
 }
 
+// Verdict on a rebuilt line W, with bw its box width and A = bw / its
+// height: at most 2 regions removes the line; bw > 31 and A > 2.0 replaces
+// it; otherwise a line of at most 4 members or with A <= 2.0 is removed and
+// a longer one kept as it was. Rows on row 0 unless a case moves a region.
+TEST(FindGoodPlate, VerdictOnTheRebuiltLine) {
+  struct Case {
+    const char* name;
+    std::vector<RegionObj> regions;
+    int lines;
+  };
+  const Case cases[] = {
+      {"bw 40, height 20: A = 2.0", Row(3, 0, 0, 10, 20, 15), 0},
+      {"bw 41, height 20", {Region(0, 0, 10, 20), Region(15, 0, 10, 20), Region(31, 0, 10, 20)}, 1},
+      {"bw 31, height 15", Row(3, 0, 0, 9, 15, 11), 0},
+      {"bw 32, height 15", {Region(0, 0, 9, 15), Region(11, 0, 9, 15), Region(23, 0, 9, 15)}, 1},
+      {"four members, bw 29", Row(4, 0, 0, 5, 10, 8), 0},
+      {"five members, bw 28: kept as it was", Row(5, 0, 0, 4, 8, 6), 1},
+      {"five members, bw 40, height 20: A = 2.0", Row(5, 0, 0, 4, 20, 9), 0},
+      {"two related members, bw 40", {Region(0, 0, 10, 15), Region(30, 0, 10, 15), Region(45, 40, 10, 15)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t(c.regions);
+    t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+    WordImgArr lines;
+    lines.SetSize(1);
+    std::vector<unsigned> ids;
+    for (size_t i = 0; i < c.regions.size(); i++) ids.push_back(static_cast<unsigned>(i));
+    SetLine(lines[0], c.regions, ids);
+    t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0);
+    ASSERT_EQ(lines.GetSize(), c.lines);
+    if (c.lines == 1) EXPECT_EQ(Ids(lines[0].m_arrID), ids);
+  }
+}
+
 TEST(FindGoodPlate, ManyCharactersWithoutOneRowKeepsOnlyTheBest) {
   std::vector<RegionObj> regions = Row(5, 0, 0, 10, 20, 18);
   std::vector<RegionObj> lower = Row(5, 0, 100, 14, 30, 24);
