@@ -39,6 +39,48 @@ TEST(FilterExpansionsprings, DarkImageGainIsCappedByTheFloorOfSixtyFour) {
   EXPECT_EQ(img[1], 77);
 }
 
+// The cuts on their edges, with the pass's fractions 0.02 and 0.05 on a
+// 22 x 22 image: its grid (even x and y below 20) holds 100 pixels, filled
+// in row order with runs of one value each. A cut needs its fraction to be
+// exceeded: 2 dark or 5 bright pixels of 100 are not enough.
+TEST(FilterExpansionsprings, CutsOnTheirEdges) {
+  struct Run {
+    int count, value, expected;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;
+    int result;
+  };
+  const Case cases[] = {
+      // Dark cut 30 (not 10), bright cut 150 (not 200): p -> (p - 30) / 150 x 255.
+      {"fractions reached, not exceeded",
+       {{2, 10, 0}, {1, 30, 0}, {91, 100, 119}, {1, 150, 204}, {5, 200, 255}},
+       1},
+      {"dark cut 1 is subtracted", {{3, 1, 0}, {97, 100, 252}}, 1},
+      // More than 5 % pure white: no stretch, the dark cut 254 still subtracted.
+      {"dark cut 254 is subtracted", {{3, 254, 0}, {97, 255, 1}}, 0},
+      {"dark cut 255 is not", {{100, 255, 255}}, 0},
+  };
+  const int w = 22, h = 22;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes img(w * h, 77);
+    std::vector<int> want(w * h, 77);
+    int k = 0;
+    for (const Run& r : c.runs)
+      for (int i = 0; i < r.count; i++, k++) {
+        const int at = (k / 10) * 2 * w + (k % 10) * 2;
+        img[at] = static_cast<unsigned char>(r.value);
+        want[at] = r.expected;
+      }
+    ASSERT_EQ(k, 100);
+    CLocatePlate lp;
+    EXPECT_EQ(lp.FilterExpansionsprings(img.data(), w, h, 0.02f, 0.05f), c.result);
+    EXPECT_EQ(std::vector<int>(img.begin(), img.end()), want);
+  }
+}
+
 TEST(MonoImage, InkWhereBothSidesAreBrighter) {
   CLocatePlate lp;
   const int w = 16, h = 4;

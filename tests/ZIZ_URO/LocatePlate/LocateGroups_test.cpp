@@ -243,6 +243,147 @@ TEST(FindAllCandidateGroup, SecondPassTopEdgeAllowance) {
   }
 }
 
+// Height test of the first pass against the line's integer running mean:
+// regions 10 wide, 2 apart, all on row 0, with the given heights; the ids
+// that end up in the one line. While fewer than NumCharMajarity (6) regions
+// are in the line a candidate needs 0.5 x its height <= hInt <= 2 x its
+// height, from then on 0.7 x and 1.5 x. A refused candidate is a miss and the
+// regions after it still join.
+TEST(FindAllCandidateGroup, FirstPassHeightBandAgainstTheRunningMean) {
+  struct Case {
+    const char* name;
+    std::vector<int> heights;
+    std::vector<unsigned> ids;
+  };
+  const Case cases[] = {
+      {"twice the mean: joins", {20, 20, 40, 20}, {0, 1, 2, 3}},
+      {"more than twice: refused", {20, 20, 41, 20}, {0, 1, 3}},
+      {"half the mean: joins", {20, 20, 10, 20}, {0, 1, 2, 3}},
+      {"less than half: refused", {20, 20, 9, 20}, {0, 1, 3}},
+      // 10, then 20 and 20: the mean grows to (10 + 20) / 2 = 15 and
+      // (2 x 15 + 20) / 3 = 16, so a region 32 high fits.
+      {"running mean: 32 after 10, 20, 20", {10, 20, 20, 32, 20}, {0, 1, 2, 3, 4}},
+      {"running mean: 34 after 10, 20, 20", {10, 20, 20, 34, 20}, {0, 1, 2, 4}},
+      {"six in the line: 1.5 x the height", {30, 30, 30, 30, 30, 30, 20, 30}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"six in the line: above 1.5 x", {30, 30, 30, 30, 30, 30, 19, 30}, {0, 1, 2, 3, 4, 5, 7}},
+      {"six in the line: 0.7 x the height", {14, 14, 14, 14, 14, 14, 20, 14}, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"six in the line: below 0.7 x", {14, 14, 14, 14, 14, 14, 21, 14}, {0, 1, 2, 3, 4, 5, 7}},
+      {"five in the line: the wide band", {30, 30, 30, 30, 30, 19, 30}, {0, 1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RegionObj> regions;
+    for (size_t i = 0; i < c.heights.size(); i++) regions.push_back(Region(static_cast<int>(i) * 12, 0, 10, c.heights[i]));
+    Locator t(regions);
+    WordImgArr lines;
+    ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(Ids(lines[0].m_arrID), c.ids);
+  }
+}
+
+// A region already in a line joins a later line only when it matches the
+// region added last (to any line) closely: with the line's height H = 20,
+// heights and the sum of the top and bottom offsets at most 0.15 x H = 3
+// apart, top and bottom each at most 0.1 x H = 2. Region 0 starts a line with
+// regions 2 and 3; region 1 is 12 rows lower than 0 and starts the second
+// line. When region 2 matches region 3 (the last added), the second line
+// takes 2 and 3 as well; otherwise it passes 2 over, takes only 3 and, with
+// two narrow regions, is released.
+TEST(FindAllCandidateGroup, UsedRegionJoinsOnlyWhenItMatchesTheLastAdded) {
+  struct Case {
+    const char* name;
+    int top3, height3;  // region 3; region 2 is at row 6, 20 high
+    bool shared;
+  };
+  const Case cases[] = {
+      {"same box", 6, 20, true},
+      {"height 3 apart, top 1 and bottom 2 off", 5, 23, true},
+      {"top 2 off", 4, 22, true},
+      {"top 3 off", 3, 23, false},
+      {"bottom 3 off", 6, 23, false},
+      {"top and bottom 2 off: sum 4", 8, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t({Region(0, 0, 10, 20), Region(12, 12, 10, 20), Region(24, 6, 10, 20), Region(36, c.top3, 10, c.height3)});
+    WordImgArr lines;
+    ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
+    ASSERT_EQ(lines.GetSize(), c.shared ? 2 : 1);
+    EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{0, 2, 3}));
+    if (c.shared) EXPECT_EQ(Ids(lines[1].m_arrID), (std::vector<unsigned>{1, 2, 3}));
+  }
+}
+
+// A line of max_num_chars_RAW + sl_poter_cha + 2 + 2 = 13 regions is kept, a
+// longer one is not. In the first pass a line of 14 is released and the next
+// seed makes a line of the 13 after it; in the second pass (regions 60 high,
+// 200 apart: beyond the first pass's reach) it is dropped with its regions.
+TEST(FindAllCandidateGroup, MostCountIsInclusive) {
+  struct Case {
+    const char* name;
+    int count, height, pitch;
+    const char* keys;
+    int firstId, lineCount;  // of the one line; -1: none
+  };
+  const Case cases[] = {
+      {"first pass, 13", 13, 20, 12, "", 0, 13},
+      {"first pass, 14", 14, 20, 12, "", 1, 13},
+      {"first pass, 14 with sl_poter_cha 1", 14, 20, 12, "sl_poter_cha = 1", 0, 14},
+      {"first pass, 15 with sl_poter_cha 1", 15, 20, 12, "sl_poter_cha = 1", 1, 14},
+      {"second pass, 13", 13, 60, 230, "", 0, 13},
+      {"second pass, 14", 14, 60, 230, "", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t(Row(c.count, 0, 0, c.height / 2, c.height, c.pitch), c.keys);
+    WordImgArr lines;
+    EXPECT_EQ(t.lp.FindAllCandidateGroup(lines, 0, 0), c.firstId >= 0);
+    if (c.firstId < 0) {
+      EXPECT_EQ(lines.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(lines.GetSize(), 1);
+    EXPECT_EQ(lines[0].m_arrID.GetSize(), c.lineCount);
+    EXPECT_EQ(lines[0].m_arrID[0], static_cast<DWORD>(c.firstId));
+  }
+}
+
+// Second pass on regions 60 high and 30 wide at a given gap: the line ends
+// when a region lies more than 4.5 x 60 = 270 columns beyond its box, or
+// more than 2 x G, G = trunc(60 x 3 x zazo_nhos) while at most 3 regions were
+// added and trunc(60 x 2 x zazo_nhos) from the fourth on. With zazo_nhos 1.0:
+// 360, then 240. Every gap is beyond the first pass's reach (3.2 x 60), and a
+// second-pass line needs 3 regions.
+TEST(FindAllCandidateGroup, SecondPassReachAndGapAllowance) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    int gap;
+    int lineCount;  // ids of the first line; 0: no line
+  };
+  const Case cases[] = {
+      {"reach 270", "", 270, 6},
+      {"beyond the reach", "", 271, 0},
+      {"gap 240: within the later allowance", "zazo_nhos = 100", 240, 6},
+      {"gap 241: three added, the fourth refused", "zazo_nhos = 100", 241, 4},
+      {"gap 250: three added, the fourth refused", "zazo_nhos = 100", 250, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t(Row(6, 0, 0, 30, 60, 30 + c.gap), c.keys);
+    WordImgArr lines;
+    EXPECT_EQ(t.lp.FindAllCandidateGroup(lines, 0, 0), c.lineCount > 0);
+    if (c.lineCount == 0) {
+      EXPECT_EQ(lines.GetSize(), 0);
+      continue;
+    }
+    ASSERT_GE(lines.GetSize(), 1);
+    EXPECT_EQ(Ids(lines[0].m_arrID).size(), static_cast<size_t>(c.lineCount));
+    EXPECT_EQ(lines[0].m_arrID[0], 0u);
+  }
+}
+
 struct PairCase {
   const char* name;
   RegionObj a, b;
@@ -297,6 +438,59 @@ TEST(RelationTests, HeightOverlapAndLevel) {
   // The left form refuses first a candidate whose top is 2/3 of a height away.
   EXPECT_FALSE(lp.IsRelation_Special_LEFT_RI_New3(CRect(-15, 14, -5, 34), a, 20, 10, 0, 0, 1.0));
   EXPECT_TRUE(lp.IsRelation_Special_LEFT_RI_New3(CRect(-15, 9, -5, 29), a, 20, 10, 0, 0, 0.0));
+}
+
+// Each test on its edge. The right form asks whether b (the candidate) can
+// follow a; the left form whether a (the candidate) can precede b. Boxes are
+// {left, top, right, bottom}; avrW is 10 throughout.
+TEST(RelationTests, EachTestOnItsEdge) {
+  struct Case {
+    const char* name;
+    bool leftForm;
+    CRect a, b;
+    double avrH, slope;
+    bool related;
+  };
+  const CRect line(0, 0, 10, 20);
+  const Case cases[] = {
+      {"right: candidate half the mean height", false, line, CRect(15, 0, 25, 10), 20, 0.0, true},
+      {"right: candidate 1.75 x the mean height", false, line, CRect(15, 0, 25, 35), 20, 0.0, true},
+      {"right: overlap of a third of the wider box", false, CRect(0, 0, 12, 20), CRect(8, 0, 20, 20), 20, 0.0, true},
+      {"right: overlap beyond a third", false, CRect(0, 0, 12, 20), CRect(7, 0, 19, 20), 20, 0.0, false},
+      // No slope: the band is 3 x 5 = 15 around a's top and bottom.
+      {"right: top and bottom 15 off", false, line, CRect(15, 15, 25, 35), 20, 0.0, true},
+      {"right: top 15 off, bottom 17", false, line, CRect(15, 15, 25, 37), 20, 0.0, true},
+      {"right: top 17 off, bottom 15", false, line, CRect(15, 17, 25, 35), 20, 0.0, true},
+      {"right: both 16 off", false, line, CRect(15, 16, 25, 36), 20, 0.0, false},
+      // Rising: e = 15 x 0.2 = 3 stays below the floor of 5.
+      {"right: rising slope, band 15", false, line, CRect(15, 12, 25, 32), 20, 0.2, true},
+      // Falling: e = -1.5, band 3 x 3 = 9; e = -3, band 9; e = -6, band 18.
+      {"right: falling slope, 9 off", false, line, CRect(15, 9, 25, 29), 20, -0.1, true},
+      {"right: falling slope, 10 off", false, line, CRect(15, 10, 25, 30), 20, -0.1, false},
+      {"right: falling slope -0.2, 12 off", false, line, CRect(15, 12, 25, 32), 20, -0.2, false},
+      {"right: steep falling slope, 18 off", false, line, CRect(15, 18, 25, 38), 20, -0.4, true},
+      {"right: steep falling slope, 19 off", false, line, CRect(15, 19, 25, 39), 20, -0.4, false},
+      // Left form: tops at most 2 x avrH / 3 apart (14 with avrH 21) first.
+      {"left: tops 14 apart, avrH 21", true, CRect(-15, 14, -5, 35), line, 21, 1.0, true},
+      {"left: tops 15 apart, avrH 21", true, CRect(-15, 15, -5, 36), line, 21, 1.0, false},
+      {"left: candidate half the mean height", true, CRect(-15, 0, -5, 10), line, 20, 0.0, true},
+      {"left: candidate below half", true, CRect(-15, 0, -5, 9), line, 20, 0.0, false},
+      {"left: candidate 1.75 x the mean height", true, CRect(-15, 0, -5, 35), line, 20, 0.0, true},
+      {"left: candidate above 1.75 x", true, CRect(-15, 0, -5, 36), line, 20, 0.0, false},
+      {"left: overlap of a third of the wider box", true, CRect(-8, 0, 4, 20), line, 20, 0.0, true},
+      {"left: overlap beyond a third", true, CRect(-7, 0, 5, 20), line, 20, 0.0, false},
+      // Band 3 x max(|e|, 3): 9 without slope, 22.5 with e = -7.5.
+      {"left: top 9 off, bottom 11", true, CRect(-15, 9, -5, 31), line, 20, 0.0, true},
+      {"left: top 10 off, bottom 9", true, CRect(-15, 10, -5, 29), line, 20, 0.0, true},
+      {"left: both 10 off", true, CRect(-15, 10, -5, 30), line, 20, 0.0, false},
+      {"left: falling slope widens the band", true, CRect(-15, 12, -5, 32), line, 20, -0.5, true},
+  };
+  for (const Case& c : cases) {
+    CLocatePlate lp;
+    const bool got = c.leftForm ? lp.IsRelation_Special_LEFT_RI_New3(c.a, c.b, c.avrH, 10, 0, 0, c.slope)
+                                : lp.IsRelation_Special_RI_New3(c.a, c.b, c.avrH, 10, 0, 0, c.slope);
+    EXPECT_EQ(got, c.related) << c.name;
+  }
 }
 
 TEST(RelationTestsDeathTest, MeansMustBePositive) {
@@ -421,6 +615,90 @@ TEST(FindGoodPlate, InnerScanRestartsWithAnEmptyLine) {
   EXPECT_FALSE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
   EXPECT_EQ(lines.GetSize(), 0);
   EXPECT_EQ(t.lp.m_arrGroups.GetSize(), 0);
+}
+
+TEST(FindGoodPlate, LeftScanFollowsEachNewMember) {
+  // Six regions 20 high, 6 apart. The two on the left are wider and step
+  // down by 8 rows each, so the triple of least cost is ids 2, 3, 4 (the
+  // tie with 3, 4, 5 goes to the first). The left scan compares id 1 with P
+  // (tops 8 apart) and then id 0 with id 1 (8 apart), not with P (16 apart,
+  // beyond 2 x 20 / 3). The rebuilt ids: inner scan, left scan right to
+  // left, right scan.
+  std::vector<RegionObj> regions = {
+      Region(0, 16, 14, 20), Region(20, 8, 12, 20), Region(38, 0, 10, 20),
+      Region(54, 0, 10, 20), Region(70, 0, 10, 20), Region(86, 0, 10, 20),
+  };
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  lines.SetSize(1);
+  SetLine(lines[0], regions, {0, 1, 2, 3, 4, 5});
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 1);
+  EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{2, 3, 4, 1, 0, 5}));
+  EXPECT_EQ(lines[0].m_nLeft, 0);
+  EXPECT_EQ(lines[0].m_nBottom, 36);
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  EXPECT_EQ(Ids(t.lp.m_arrGroups[0].m_arrRegionID), (std::vector<unsigned>{2, 3, 4, 1, 0, 5}));
+}
+
+TEST(FindGoodPlate, RebuiltLineStartsWithTheWholeBoxOfItsFirstMember) {
+  // P reaches higher and lower than M and N: the rebuilt line's box and
+  // height include P's. Box 46 wide, height (24 + 20 + 20) / 3: A > 2.
+  std::vector<RegionObj> regions = {Region(0, 48, 10, 24), Region(18, 50, 10, 20), Region(36, 50, 10, 20)};
+  Locator t(regions);
+  t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+  WordImgArr lines;
+  lines.SetSize(1);
+  SetLine(lines[0], regions, {0, 1, 2});
+  lines[0].m_nTop = 0;  // the line's own box is not taken over
+  ASSERT_TRUE(t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0));
+  ASSERT_EQ(lines.GetSize(), 1);
+  const WordImg& L = lines[0];
+  EXPECT_EQ(Ids(L.m_arrID), (std::vector<unsigned>{0, 1, 2}));
+  EXPECT_EQ(L.m_nLeft, 0);
+  EXPECT_EQ(L.m_nRight, 46);
+  EXPECT_EQ(L.m_nTop, 48);
+  EXPECT_EQ(L.m_nBottom, 72);
+  EXPECT_FLOAT_EQ(L.m_fCharHeight, 64.0f / 3.0f);
+  ASSERT_EQ(t.lp.m_arrGroups.GetSize(), 1);
+  EXPECT_EQ(t.lp.m_arrGroups[0].m_nTop, 48);
+  EXPECT_EQ(t.lp.m_arrGroups[0].m_nBottom, 72);
+}
+
+// Verdict on a rebuilt line W, with bw its box width and A = bw / its
+// height: at most 2 regions removes the line; bw > 31 and A > 2.0 replaces
+// it; otherwise a line of at most 4 members or with A <= 2.0 is removed and
+// a longer one kept as it was. Rows on row 0 unless a case moves a region.
+TEST(FindGoodPlate, VerdictOnTheRebuiltLine) {
+  struct Case {
+    const char* name;
+    std::vector<RegionObj> regions;
+    int lines;
+  };
+  const Case cases[] = {
+      {"bw 40, height 20: A = 2.0", Row(3, 0, 0, 10, 20, 15), 0},
+      {"bw 41, height 20", {Region(0, 0, 10, 20), Region(15, 0, 10, 20), Region(31, 0, 10, 20)}, 1},
+      {"bw 31, height 15", Row(3, 0, 0, 9, 15, 11), 0},
+      {"bw 32, height 15", {Region(0, 0, 9, 15), Region(11, 0, 9, 15), Region(23, 0, 9, 15)}, 1},
+      {"four members, bw 29", Row(4, 0, 0, 5, 10, 8), 0},
+      {"five members, bw 28: kept as it was", Row(5, 0, 0, 4, 8, 6), 1},
+      {"five members, bw 40, height 20: A = 2.0", Row(5, 0, 0, 4, 20, 9), 0},
+      {"two related members, bw 40", {Region(0, 0, 10, 15), Region(30, 0, 10, 15), Region(45, 40, 10, 15)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Locator t(c.regions);
+    t.lp.m_arrRawRegions.Copy(t.lp.m_arrCandidates);
+    WordImgArr lines;
+    lines.SetSize(1);
+    std::vector<unsigned> ids;
+    for (size_t i = 0; i < c.regions.size(); i++) ids.push_back(static_cast<unsigned>(i));
+    SetLine(lines[0], c.regions, ids);
+    t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0);
+    ASSERT_EQ(lines.GetSize(), c.lines);
+    if (c.lines == 1) EXPECT_EQ(Ids(lines[0].m_arrID), ids);
+  }
 }
 
 TEST(FindGoodPlate, ManyCharactersWithoutOneRowKeepsOnlyTheBest) {
