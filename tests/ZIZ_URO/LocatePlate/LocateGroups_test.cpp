@@ -311,7 +311,9 @@ TEST(FindAllCandidateGroup, UsedRegionJoinsOnlyWhenItMatchesTheLastAdded) {
     ASSERT_TRUE(t.lp.FindAllCandidateGroup(lines, 0, 0));
     ASSERT_EQ(lines.GetSize(), c.shared ? 2 : 1);
     EXPECT_EQ(Ids(lines[0].m_arrID), (std::vector<unsigned>{0, 2, 3}));
-    if (c.shared) EXPECT_EQ(Ids(lines[1].m_arrID), (std::vector<unsigned>{1, 2, 3}));
+    if (c.shared) {
+      EXPECT_EQ(Ids(lines[1].m_arrID), (std::vector<unsigned>{1, 2, 3}));
+    }
   }
 }
 
@@ -697,7 +699,9 @@ TEST(FindGoodPlate, VerdictOnTheRebuiltLine) {
     SetLine(lines[0], c.regions, ids);
     t.lp.FindGoodPlate_RI_New(lines, t.lp.m_arrGroups, nullptr, 0, 0);
     ASSERT_EQ(lines.GetSize(), c.lines);
-    if (c.lines == 1) EXPECT_EQ(Ids(lines[0].m_arrID), ids);
+    if (c.lines == 1) {
+      EXPECT_EQ(Ids(lines[0].m_arrID), ids);
+    }
   }
 }
 
