@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -306,6 +309,23 @@ TEST_F(ApiTest, DayNightModeIsStoredOnlyWhenEnabled) {
   lpr.Reserved1(nullptr);
   lpr.Reserved2(&lpr);
   lpr.Reserved3(nullptr);
+}
+
+TEST_F(ApiTest, ConstructionSeedsTheRandomGeneratorWithTheTime) {
+  // The first number after construction is the first of a generator seeded
+  // with the time of one of the seconds the construction took, not of the
+  // seed the process had before.
+  std::srand(12345u);
+  const std::time_t before = std::time(nullptr);
+  CZorLpr lpr;
+  const int first = std::rand();
+  const std::time_t after = std::time(nullptr);
+  std::set<int> seeded;
+  for (std::time_t t = before; t <= after; t++) {
+    std::srand(static_cast<unsigned int>(t));
+    seeded.insert(std::rand());
+  }
+  EXPECT_EQ(seeded.count(first), 1u);
 }
 
 TEST_F(ApiTest, TheFreeTimeTextHasTheEngineLayout) {

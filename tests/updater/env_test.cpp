@@ -3,6 +3,7 @@
 #include "sim_board.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -341,6 +342,19 @@ TEST_F(EnvTest, LoadFailures)
     CaptureStderr();
     EXPECT_EQ(env_load(), -1);
     EXPECT_EQ(GetCapturedStderr(), "Cannot access MTD device /dev/mtd2: No such file or directory\n");
+}
+
+TEST_F(EnvTest, ReadingTheCurrentCopyAgainFailsWithMinusOne)
+{
+    // Loaded from copy 1; its only erase block then goes bad.
+    copies(9, 3);
+    ASSERT_EQ(env_load(), 0);
+    ASSERT_EQ(env_current_copy(), 0);
+    ASSERT_EQ(env_flash_access(O_RDONLY), 0);
+    board.set_bad_blocks("env1", {0});
+    CaptureStderr();
+    EXPECT_EQ(env_flash_access(O_RDONLY), -1);
+    EXPECT_EQ(GetCapturedStderr(), "Too few good blocks within range\n");
 }
 
 TEST_F(EnvTest, NorCopiesUseActiveAndObsoleteMarks)

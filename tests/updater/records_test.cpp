@@ -90,6 +90,16 @@ TEST_F(RecordsTest, MalformedRecordsAndLongTexts)
     EXPECT_EQ(set_firmware_record(&unnamed), -1);
     GetCapturedStderr();
     EXPECT_EQ(board.env_map(0).count(""), 0u);
+    // The name ends at its first byte whatever follows; one character is a name.
+    fw_record emptied = {"ab", 2, 1, 3};
+    emptied.name[0] = '\0';
+    CaptureStderr();
+    EXPECT_EQ(set_firmware_record(&emptied), -1);
+    EXPECT_EQ(GetCapturedStderr(), "set_firmware_record: record has no valid name\n");
+    EXPECT_EQ(board.env_map(0).count(""), 0u);
+    fw_record single = {"x", 2, 1, 3};
+    ASSERT_EQ(set_firmware_record(&single), 0);
+    EXPECT_EQ(board.env_map(0)["x"], "name:x\tver:0x00000001\tsize:2\tdate:0x00000003 ");
 }
 
 TEST_F(RecordsTest, AllRecordsStoreOnlyTheirOwnNames)

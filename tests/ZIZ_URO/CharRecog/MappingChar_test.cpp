@@ -157,9 +157,23 @@ TEST(MappingCharTo16x16, ThinStrokesAcrossCellBorders) {
       // stroke is marked in cell 1; cell 1's lone ink at 9 marks nothing; cell
       // 2, empty after ink in the first half of cell 1, marks itself.
       {"tall first-half ink moves on", true, 64, {4, 9}, {1, 2}},
+      // Cell 3 (16..19) holds one pixel after thin ink that ends cell 2 (at
+      // 15), or starts on its own first position (16) after ink at 14: too
+      // little for the count rules, it is marked as the stroke's cell since
+      // the ink touches its start. Cell 4, empty, then marks itself.
+      {"tall ink at the end of the cell before", true, 64, {15, 18}, {3, 4}},
+      {"tall ink on the first position of the cell", true, 64, {14, 16}, {3, 4}},
+      // One pixel after one pixel in the second half of the cell before is
+      // less than three quarters of a cell: cell 3 with ink at 19 alone is not
+      // marked; cell 4, empty, marks itself.
+      {"tall thin ink away from the cell's start", true, 64, {14, 19}, {4}},
       // Cell 1 (8..11) starts right after ink at 7, the end of cell 0: it is
       // marked; cell 2, empty after first-half ink, marks itself.
       {"wide ink just before the cell", false, 64, {7, 9}, {1, 2}},
+      // Across the row the same two pixels mark cell 3 only: cell 4, empty
+      // after less than three quarters of a cell of ink, is left to the mark
+      // in cell 3.
+      {"wide thin ink away from the cell's start", false, 64, {14, 19}, {3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

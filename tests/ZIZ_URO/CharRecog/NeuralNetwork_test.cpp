@@ -87,6 +87,25 @@ TEST(NeuralNetworkPrediction, ScoreFollowsTheSoftmax) {
   }
 }
 
+TEST(NeuralNetworkPrediction, ClassZeroUnlessAnOutputBeatsTheStartingBest) {
+  // Outputs of about -2.9e9, both below the starting best of -2147483647:
+  // no output replaces it and the class stays the first one.
+  CNeuralNetwork low;
+  MakeBiasNetwork(low, -3.0e12, -3.0e12 + 1024);
+  low.m_bLoaded = 1;
+  Prediction p = Predict(low, Image16(0), 16, 16);
+  EXPECT_EQ(1, p.result);
+  EXPECT_EQ(0, p.classIndex);
+  EXPECT_EQ("A", p.text);
+  // Without working arrays the forward pass reports class 0, probability 0.
+  CNeuralNetwork empty;
+  int classIndex = 5;
+  double probability = 0.5;
+  empty.FeedForward(classIndex, probability);
+  EXPECT_EQ(0, classIndex);
+  EXPECT_EQ(0.0, probability);
+}
+
 TEST(NeuralNetworkPrediction, RefusesUnusableModelsAndInputs) {
   CNeuralNetwork unloaded;
   MakeBiasNetwork(unloaded, 0, 0);

@@ -283,6 +283,12 @@ TEST_F(RowLimitsTest, BandCases)
         {"without line tests five columns on the left limit", {{15, 19}}, 0, 19, 100},
         {"without line tests four columns on the right limit", {{80, 83}}, 0, 0, 80},
         {"a rejected band does not end the walk", {{75, 76}, {85, 89}}, 0, 0, 85},
+        // The first band that limits ends the walk: a second one further out
+        // is never reached, by the width test or by the line test.
+        {"the innermost wide band limits on the left", {{5, 9}, {15, 19}}, 0, 19, 100},
+        {"the innermost wide band limits on the right", {{80, 84}, {90, 94}}, 0, 0, 80},
+        {"the innermost band that passes the line test limits on the left", {{6, 9}, {16, 19}}, 1, 19, 100},
+        {"the innermost band that passes the line test limits on the right", {{80, 82}, {90, 92}}, 1, 0, 80},
     };
     for (const Case& c : cases) {
         img = Image(100, 40, 255);

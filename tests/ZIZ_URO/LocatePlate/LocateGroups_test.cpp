@@ -982,4 +982,21 @@ TEST(SmartExpandForCut, BandsReachHalfTheSizeAboveAndBelow) {
   }
 }
 
+TEST(SmartExpandForCut, BandAboveStartsOnAnEvenRowAndNeverAboveTheImage) {
+  // Box 21 rows high, size 20 (half 10); strokes on one row above the box.
+  // A box whose top is 4 has its band from row 0 (4 - 10 is below 0); a top
+  // of 41 gives 31, rounded down to the even row 30. Odd rows are never read.
+  struct Case {
+    int top, strokeRow, expect;
+  } cases[] = {{4, 0, 1}, {4, 2, 1}, {4, 1, 0}, {41, 30, 1}, {41, 31, 0}, {41, 29, 0}};
+  for (const Case& c : cases) {
+    CLocatePlate lp;
+    const int w = 100, h = 100;
+    std::vector<unsigned char> mono(w * h, 255);
+    for (int x = 0; x < w; x += 8) mono[c.strokeRow * w + x] = 0;
+    CRect box(0, c.top, 80, c.top + 20);
+    EXPECT_EQ(lp.SmartExpandForCut(mono.data(), w, h, box, 20.0f), c.expect) << c.top << " row " << c.strokeRow;
+  }
+}
+
 }  // namespace

@@ -206,6 +206,56 @@ TEST(LocatePlateConfig, KeysAreReadWithTheirConversions) {
   EXPECT_EQ(lp.m_MatrixMonoRaw, 1);
 }
 
+TEST(LocatePlateConfig, EveryKeyIsReadIntoItsOwnMember) {
+  // Every key of the section at a value unlike its reader default, its
+  // constructor value and the other keys' values.
+  struct IntKey {
+    const char* key;
+    int value;
+    int CLocatePlate::*member;
+  };
+  struct PercentKey {
+    const char* key;
+    int value;
+    float CLocatePlate::*member;
+  };
+  const IntKey ints[] = {
+      {"max_num_chars_RAW", 11, &CLocatePlate::m_max_num_chars_RAW},
+      {"min_num_chars_RAW", 4, &CLocatePlate::m_min_num_chars_RAW},
+      {"vyso_tot", 8, &CLocatePlate::m_vyso_tot},
+      {"vyso_tod", 41, &CLocatePlate::m_vyso_tod},
+      {"ngag_tod", 39, &CLocatePlate::m_ngag_tod},
+      {"LimitAboveForDetection", 12, &CLocatePlate::m_LimitAboveForDetection},
+      {"LimitUnderForDetection", 13, &CLocatePlate::m_LimitUnderForDetection},
+      {"NumRemove", 5, &CLocatePlate::m_NumRemove},
+      {"skipMonoy", 3, &CLocatePlate::m_skipMonoy},
+      {"skipMonox", 6, &CLocatePlate::m_skipMonox},
+      {"NumCharMajarity", 14, &CLocatePlate::m_NumCharMajarity},
+      {"sl_poter_cha", 2, &CLocatePlate::m_sl_poter_cha},
+      {"MonoCutTopBottom", 16, &CLocatePlate::m_MonoCutTopBottom},
+      {"UseOneRaw", 0, &CLocatePlate::m_UseOneRaw},
+      {"ThreshMonoRaw", 17, &CLocatePlate::m_ThreshMonoRaw},
+      {"MatrixMonoRaw", 25, &CLocatePlate::m_MatrixMonoRaw},
+      {"ExDetechGreen", 1, &CLocatePlate::m_ExDetechGreen},
+  };
+  const PercentKey percents[] = {
+      {"sootn_ngca_min", 11, &CLocatePlate::m_sootn_ngca_min},
+      {"sootn_ngca_max", 301, &CLocatePlate::m_sootn_ngca_max},
+      {"plotn_tod", 91, &CLocatePlate::m_plotn_tod},
+      {"plotn_tot", 12, &CLocatePlate::m_plotn_tot},
+      {"zazo_nhos", 151, &CLocatePlate::m_zazo_nhos},
+      {"razn_ca", 21, &CLocatePlate::m_razn_ca},
+      {"RatioExpandPlate", 302, &CLocatePlate::m_RatioExpandPlate},
+  };
+  std::string text = "[RawDetect]\n";
+  for (const IntKey& k : ints) text += std::string(k.key) + " = " + std::to_string(k.value) + "\n";
+  for (const PercentKey& k : percents) text += std::string(k.key) + " = " + std::to_string(k.value) + "\n";
+  CLocatePlate lp;
+  lp.ReadIniFile(&text[0], 0);
+  for (const IntKey& k : ints) EXPECT_EQ(lp.*k.member, k.value) << k.key;
+  for (const PercentKey& k : percents) EXPECT_EQ(lp.*k.member, static_cast<float>(k.value) / 100.0f) << k.key;
+}
+
 TEST(LocatePlateConfig, OnlyWindowsBelowOneFallBack) {
   struct Case {
     const char* value;

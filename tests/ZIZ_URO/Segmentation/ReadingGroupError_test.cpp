@@ -330,6 +330,51 @@ TEST_F(GroupErrorTest, LineTermsDoubleWhenBothLinesAreMissedByMoreThanAQuarterHe
   EXPECT_TRUE(single);
 }
 
+TEST_F(GroupErrorTest, LinesAreFittedThroughEveryObjectOfTheRow) {
+  // Seven squares of side 15 (half of each box inked: density 0) with equal
+  // gaps; the first is raised by 3 pixels. Every term but the line terms is
+  // then 0, and the lines go through all seven objects: a line that left
+  // the first one out would lie on the other six and move every line term.
+  std::vector<CRect> boxes = Squares(15, {6, 6, 6, 6, 6, 6});
+  boxes[0].top -= 3;
+  boxes[0].bottom -= 3;
+  Build(boxes, 15);
+  struct Line {
+    float aT = 0, aB = 0;
+    CPoint pT{0, 0}, pB{0, 0};
+  };
+  auto fit = [&](int skip) {
+    Line l;
+    seg.m_pImageUtility->Krio_CalcuAngle_Top(l.aT, l.pT, rows[0], 0, skip);
+    seg.m_pImageUtility->Krio_CalcuAngle_Bottom(l.aB, l.pB, rows[0], 0, skip);
+    return l;
+  };
+  auto lineTerm = [&](const Line& l, Variant v, int i) {
+    const CCharacterObj& o = rows[0][i];
+    const int cx = (o.m_nLeft + o.m_nRight) / 2;
+    const float devT = std::fabs(l.pT.y + (cx - l.pT.x) * l.aT + 0.5f - o.m_nTop);
+    const float devB = std::fabs(l.pB.y + (cx - l.pB.x) * l.aB + 0.5f - o.m_nBottom);
+    if (v == kBase) return 5 * devT / 15 + 5 * devB / 15;
+    const float w = v == kThrought || v == kOneRow ? 10.0f : 5.0f;
+    const float L = w * devT / 16 + w * devB / 16;
+    return v != kThrought && devT > 3.75f && devB > 3.75f ? 2 * L : L;
+  };
+  const Line all = fit(-1), withoutFirst = fit(0);
+  for (Variant v : {kBase, kTwoFlag, kThrought, kInApply, kOneRow}) {
+    Score(v, 0, 0);
+    float moved = 0;
+    for (int i = 0; i < 7; i++) {
+      const float L = lineTerm(all, v, i);
+      EXPECT_NEAR(Error(i), L, 1e-4) << Name(v) << " " << i;
+      if (v != kBase) {
+        EXPECT_NEAR(rows[0][i].m_fFeature[9], L, 1e-4) << Name(v) << " " << i;
+      }
+      moved = std::max(moved, std::fabs(lineTerm(withoutFirst, v, i) - L));
+    }
+    EXPECT_GT(moved, 0.05f) << Name(v);  // the fixture tells the two lines apart
+  }
+}
+
 TEST_F(GroupErrorTest, InsertedCharactersArePutAsideByTheRuleVariants) {
   // Four aligned squares, then an inserted character far below the line.
   std::vector<CRect> boxes = Squares(9, {6, 6, 6, 6});
