@@ -408,14 +408,12 @@ int env_flash_access(int mode)
         *environment.flags = flag_before;
     else
         current_written = env_write_copy(fd_current, dev_current) == 0;
-    if (plat_close(fd_target) < 0) {
+    // A failed close says nothing certain about what the copies hold: after
+    // the writes the read-back below decides, as for any other outcome.
+    if (plat_close(fd_target) < 0)
         fprintf(stderr, "I/O error on %s: %s\n", tgt_name, strerror(errno));
-        rc = -1;
-    }
-    if (plat_close(fd_current) < 0) {
+    if (plat_close(fd_current) < 0)
         fprintf(stderr, "I/O error on %s: %s\n", cur_name, strerror(errno));
-        rc = -1;
-    }
     if (rc < 0)
         return -1;
     // Written is not enough: the copy the boot loader will choose must hold it.

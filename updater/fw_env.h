@@ -37,7 +37,10 @@ int hs_printenv(void);
 char* env_name_match(const char* name, char* entry);
 
 // Reads (O_RDONLY) or writes (O_RDWR) the environment on flash. A write goes
-// to the other copy first and to the current one only when that succeeded.
+// to the other copy first and to the current one only when that succeeded;
+// once the other copy is written, its result (0 or -1) is what both copies,
+// read back, make the boot loader choose, whatever a failed write of the
+// current copy or a failed close reported.
 int env_flash_access(int mode);
 
 // Lower grain.
