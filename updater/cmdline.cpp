@@ -6,11 +6,14 @@
 #include "platform.h"
 #include "upfw_package.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <vector>
 
 update_options g_options = {UPDATE_DEFAULT_PACKAGE, 0, 0, 0, "", "", "", 0, 0, 0, 0};
 
@@ -142,6 +145,53 @@ void print_usage(void)
         printf("\t%s\n", option_help_table[i].help);
     }
     printf("\n");
+}
+
+bool command_changes_board(int argc, char* argv[])
+{
+    // A copy: the parser reorders the vector it is given.
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    const int saved_opterr = opterr;
+    opterr = 0;
+    optind = 0;
+    bool changes = false;
+    for (;;) {
+        const int c = getopt_long(argc, args.data(), short_options, option_table, nullptr);
+        if (c == -1 || c == '?')
+            break;
+        switch (c) {
+        case 0:    // help
+        case 'v':  // version
+        case 2:    // show
+        case 'l':  // list
+        case 5:    // auto_dl, auto_boot and pri_addr store nothing
+        case 6:
+        case 7:
+            break;
+        default:
+            changes = true;
+            break;
+        }
+    }
+    opterr = saved_opterr;
+    optind = 0;  // the real parse starts afresh
+    return changes;
+}
+
+void take_install_lock(void)
+{
+    int rc = plat_lock_file(UPDATE_LOCK_PATH);
+    if (rc < 0 && errno == ENOENT && make_dir_path(UPDATE_LOCK_DIR) == 0)
+        rc = plat_lock_file(UPDATE_LOCK_PATH);
+    if (rc == 0)
+        return;
+    if (errno == EWOULDBLOCK) {
+        fprintf(stderr, "Another install is running: %s is locked\n", UPDATE_LOCK_PATH);
+        exit(UPDATE_EXIT_BUSY);
+    }
+    fprintf(stderr, "Cannot lock %s: %s\n", UPDATE_LOCK_PATH, strerror(errno));
+    exit(255);
 }
 
 int parse_command_line(int argc, char* argv[])

@@ -5,6 +5,11 @@
 
 #define UPDATE_LOG_PATH "/mnt/nand/upfw.log"
 #define UPDATE_DEFAULT_PACKAGE "/dev/shm/updateFM.bin"
+// One install at a time: a run that changes the board holds this lock.
+#define UPDATE_LOCK_DIR "/var/run"
+#define UPDATE_LOCK_PATH UPDATE_LOCK_DIR "/update.lock"
+// Exit status of a run that found another one holding the lock.
+enum { UPDATE_EXIT_BUSY = 75 };
 
 // State filled by parse_command_line.
 struct update_options {
@@ -22,6 +27,13 @@ struct update_options {
 };
 extern update_options g_options;
 
+// True when the command line, up to an unknown option (where parsing stops),
+// holds an option that changes the board: the install, the analysis, a
+// variable edit or a slot switch. Carries nothing out.
+bool command_changes_board(int argc, char* argv[]);
+// Takes the install lock, or ends the process without changing anything:
+// status UPDATE_EXIT_BUSY when another run holds it, 255 when it cannot be taken.
+void take_install_lock(void);
 // Returns 0, or ends the process with status 255 after printing the usage.
 int parse_command_line(int argc, char* argv[]);
 void print_usage(void);

@@ -50,8 +50,16 @@ int plat_fsync(int fd);
 void plat_sync(void);
 // Names inside an open folder (`name` is one path component).
 int plat_openat(int dirfd, const char* name, int flags, mode_t mode);
-int plat_unlinkat(int dirfd, const char* name);
+// flags 0 removes a file or link (never what it points to), AT_REMOVEDIR an empty folder.
+int plat_unlinkat(int dirfd, const char* name, int flags);
 int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* newname);
+
+// Takes the exclusive lock on the file at `path` (created when missing, never
+// through a symbolic link; it must be a regular file) and holds it until the
+// process ends, however it ends: the lock goes with the process. 0 when
+// taken; -1 with errno EWOULDBLOCK when another process holds it, or the
+// open, check or lock failure.
+int plat_lock_file(const char* path);
 
 // MTD requests; each returns what the ioctl returns (-1 with errno on failure).
 int plat_mtd_getinfo(int fd, struct plat_mtd_info* info);

@@ -73,27 +73,34 @@ int open_package(const char* path, upfw_header* header)
     return fd;
 }
 
-// CRC-32 of one entry's bytes, read in 1024-byte chunks; -1 on a failed seek or short read.
-int entry_crc(int fd, const upfw_entry& e, uint32_t* crc)
+// CRC-32 of `size` bytes of an open file from `offset`, read in 1024-byte
+// chunks: 0, 1 when the seek fails, 2 on a short read.
+int range_crc(int fd, uint32_t offset, uint32_t size, uint32_t* crc)
 {
-    if (plat_lseek(fd, e.offset, SEEK_SET) < 0) {
-        perror("lseek output imager");
-        return -1;
-    }
+    if (plat_lseek(fd, offset, SEEK_SET) < 0)
+        return 1;
     unsigned char buf[1024];
     uint32_t c = 0;
-    uint32_t left = e.size;
-    while (left > 0) {
+    for (uint32_t left = size; left > 0;) {
         size_t chunk = left < sizeof(buf) ? left : sizeof(buf);
-        if (plat_read(fd, buf, chunk) != static_cast<ssize_t>(chunk)) {
-            perror("read output imager");
-            return -1;
-        }
+        if (plat_read(fd, buf, chunk) != static_cast<ssize_t>(chunk))
+            return 2;
         c = crc32_update(c, buf, chunk);
         left -= static_cast<uint32_t>(chunk);
     }
     *crc = c;
     return 0;
+}
+
+// CRC-32 of one entry's bytes; -1 on a failed seek or short read.
+int entry_crc(int fd, const upfw_entry& e, uint32_t* crc)
+{
+    const int rc = range_crc(fd, e.offset, e.size, crc);
+    if (rc == 1)
+        perror("lseek output imager");
+    else if (rc == 2)
+        perror("read output imager");
+    return rc == 0 ? 0 : -1;
 }
 
 // Copies `size` bytes from `offset` of the package into an open output.
@@ -309,18 +316,74 @@ int open_owned_folder(const std::string& dir)
     return dfd;
 }
 
-// Copies the entry into `tmp` inside the folder, syncs it and renames it
-// over `name`; the folder is synced last. 0, or -1 with errno set and `tmp` gone.
-int replace_in_folder(int dfd, const std::string& name, int fd, uint32_t offset, uint32_t size)
+// Names tried for the temporary copy, "<name>.tmp" first: what stands at one
+// and cannot be removed (a folder with something in it) is stepped around.
+constexpr int kTemporaryNames = 4;
+
+std::string joined(const std::string& dir, const std::string& name)
 {
-    // A leftover of an interrupted run goes first.
-    const std::string tmp = name + ".tmp";
-    plat_unlinkat(dfd, tmp.c_str());
-    int out = plat_openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        perror("open output imager");
-        return -1;
+    return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+// Removes whatever stands at `name` in the folder, never following a link:
+// a file, a link, a FIFO or an empty folder. 0 when nothing stands there now.
+int clear_name(int dfd, const char* name)
+{
+    if (plat_unlinkat(dfd, name, 0) == 0 || errno == ENOENT)
+        return 0;
+    if ((errno == EISDIR || errno == EPERM) && plat_unlinkat(dfd, name, AT_REMOVEDIR) == 0)
+        return 0;
+    return -1;
+}
+
+// Creates a fresh temporary file for `name` in the folder and puts its name
+// in *tmp. The descriptor, or -1 with errno set after a line naming the cause.
+int open_temporary(int dfd, const std::string& dir, const std::string& name, std::string* tmp)
+{
+    int err = 0;
+    for (int i = 0; i < kTemporaryNames; ++i) {
+        *tmp = name + ".tmp" + (i == 0 ? std::string() : "." + std::to_string(i));
+        if (clear_name(dfd, tmp->c_str()) < 0) {
+            err = errno;
+            fprintf(stderr, "Cannot clear %s: %s\n", joined(dir, *tmp).c_str(), strerror(err));
+            continue;
+        }
+        int out = plat_openat(dfd, tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (out < 0)
+            perror("open output imager");
+        return out;
     }
+    errno = err;
+    return -1;
+}
+
+// True when `name` in the folder holds exactly the entry's bytes.
+bool holds_entry(int dfd, const std::string& name, int fd, uint32_t offset, uint32_t size)
+{
+    int in = plat_openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (in < 0)
+        return false;
+    struct stat st;
+    uint32_t have = 0, want = 1;
+    const bool same = plat_fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(size) &&
+                      range_crc(in, 0, size, &have) == 0 && range_crc(fd, offset, size, &want) == 0 &&
+                      have == want;
+    plat_close(in);
+    return same;
+}
+
+// Copies the entry into a temporary file inside the folder, syncs it and
+// renames it over `name`; the folder is synced last. A failed folder sync
+// after the rename does not undo it: everything is synced and the name, read
+// back, decides. 0, or -1 with errno set (before the rename: no temporary
+// file left, the old file in place).
+int replace_in_folder(int dfd, const std::string& dir, const std::string& name, int fd, uint32_t offset,
+                      uint32_t size)
+{
+    std::string tmp;
+    int out = open_temporary(dfd, dir, name, &tmp);
+    if (out < 0)
+        return -1;
     int rc = copy_entry(fd, out, offset, size);
     if (rc == 0 && plat_fsync(out) < 0) {
         perror("fsync output imager");
@@ -336,13 +399,18 @@ int replace_in_folder(int dfd, const std::string& name, int fd, uint32_t offset,
     }
     if (rc != 0) {
         const int err = errno;
-        plat_unlinkat(dfd, tmp.c_str());
+        plat_unlinkat(dfd, tmp.c_str(), 0);
         errno = err;
         return -1;
     }
     if (plat_fsync(dfd) < 0) {
         perror("fsync output folder");
-        return -1;
+        plat_sync();
+        if (!holds_entry(dfd, name, fd, offset, size)) {
+            fprintf(stderr, "%s does not hold the new copy\n", joined(dir, name).c_str());
+            errno = EIO;
+            return -1;
+        }
     }
     return 0;
 }
@@ -361,7 +429,7 @@ int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_
     int dfd = open_owned_folder(dir);
     if (dfd < 0)
         return -1;
-    int rc = replace_in_folder(dfd, name, fd, offset, size);
+    int rc = replace_in_folder(dfd, dir, name, fd, offset, size);
     const int err = errno;
     plat_close(dfd);
     errno = err;
@@ -445,7 +513,19 @@ int make_dir_path(const char* path)
             continue;
         if (is_directory(prefix.c_str()))
             continue;
-        if (plat_mkdir(prefix.c_str(), 0775) < 0 && !(errno == EEXIST && is_directory(prefix.c_str())))
+        if (plat_mkdir(prefix.c_str(), 0775) < 0) {
+            if (errno == EEXIST && is_directory(prefix.c_str()))
+                continue;
+            return -1;
+        }
+        // A new folder lasts only once the folder it was made in is synced.
+        const size_t slash = prefix.find_last_of('/');
+        const std::string parent = slash == 0 ? "/" : prefix.substr(0, slash);
+        int fd = plat_open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        const bool synced = fd >= 0 && plat_fsync(fd) == 0;
+        if (fd >= 0)
+            plat_close(fd);
+        if (!synced)
             return -1;
     }
     return 0;

@@ -73,9 +73,15 @@ int check_img_crc(const char* path);
 int open_new_file(const char* path, int access, mode_t mode);
 // Replaces out_path with a copy of the entry, never losing the old file: the
 // copy is written to "<name>.tmp" in the same folder, synced and renamed over
-// the name. The folder is opened without following a link at it and must
-// belong to root (or to the user running this); names are resolved relative
-// to it. 0, or -1 with the old file untouched and no temporary file left.
+// the name, and the folder is synced. Whatever stands at "<name>.tmp" is
+// removed first without following a link; what cannot be removed (a folder
+// with something in it) is stepped around to "<name>.tmp.1" and on, each
+// such name reported. The folder is opened without following a link at it
+// and must belong to root (or to the user running this); names are resolved
+// relative to it. 0 when the name holds the copy: after the rename a failed
+// folder sync is reported, everything is synced and the name, read back,
+// decides. -1 otherwise: before the rename with the old file untouched and no
+// temporary file left.
 int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size);
 int analyse_package(const char* path, int mode);
 
@@ -87,6 +93,8 @@ uint32_t crc32_update_raw(uint32_t crc, const void* data, size_t length);
 uint32_t upfw_crc32(uint32_t crc, const void* data, size_t length);
 
 int is_directory(const char* path);
+// Makes every missing folder along the path (mode 0775), syncing the folder
+// each is made in so that it lasts. 0, or -1 when one cannot be made or synced.
 int make_dir_path(const char* path);
 
 // Builds "upfw.bin" from the images under "image/" of the working folder.

@@ -319,8 +319,10 @@ TEST_F(PackageTest, EntryFileIsReplacedWholeOrNotAtAll)
          "read input imager: package ends 1000 bytes before the entry does\n"},
         {"write fails", [&] { board.write_file("/power", "fail 2\n"); }, file.c_str(), 3000,
          "write output imager: Input/output error\n"},
-        // create, three writes of at most 1024 bytes, then the rename
-        {"rename fails", [&] { board.write_file("/power", "fail 5\n"); }, file.c_str(), 3000,
+        // create, three writes of at most 1024 bytes, the file's sync, the rename
+        {"file sync fails", [&] { board.write_file("/power", "fail 5\n"); }, file.c_str(), 3000,
+         "fsync output imager: Input/output error\n"},
+        {"rename fails", [&] { board.write_file("/power", "fail 6\n"); }, file.c_str(), 3000,
          "rename output imager: Input/output error\n"},
     };
     if (getuid() == 0) {

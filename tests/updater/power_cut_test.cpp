@@ -232,6 +232,7 @@ struct Install {
     Bytes bld = pattern(kBlock, 11), ker = pattern(64 * 1024, 12), fs = pattern(192 * 1024, 13);
     Bytes tool = pattern(4096, 14);
     bool boot_loader = false;  // the package's boot loader suits the board
+    bool tool_folder = true;   // the board has the tool image's folder and an old tool image
 
     static constexpr uint32_t kDate = date(2024, 5, 26);
     const uint32_t bld_ver = ver(43, 2, 5, 29), ker_ver = ver(43, 2, 0, 14), fs_ver = ver(43, 7, 0, 80);
@@ -273,8 +274,10 @@ struct Install {
         put("fs1", old_fs1);
         put("ker2", old_ker2);
         put("fs2", old_fs2);
-        fs::create_directories(b.path("/mnt/nand/tlq2"));
-        b.write_bytes(kToolImage, old_tool);
+        if (tool_folder) {
+            fs::create_directories(b.path("/mnt/nand/tlq2"));
+            b.write_bytes(kToolImage, old_tool);
+        }
         b.write_file(kLog, std::string("1038\n") + std::string(251, '\0') + "ErrCode(0x0000040e) \n" +
                                std::string(234, '\0'));
         b.write_bytes("/dev/shm/updateFM.bin",
@@ -388,12 +391,16 @@ public:
         if (env.size() != original_.size())
             fault("variables added");
 
-        // The tool image: the old file or the new one, never missing or partial.
+        // The tool image: the old file or the new one, never missing or
+        // partial; and once the install has gone on past it, the new one: the
+        // install goes on only when the copy is in place.
         struct stat st;
         const Bytes tool = b_.read_bytes(kToolImage);
-        if (lstat(b_.path(kToolImage).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            (tool != in_.old_tool && tool != in_.tool))
+        const bool there = lstat(b_.path(kToolImage).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (there ? tool != in_.old_tool && tool != in_.tool : in_.tool_folder)
             fault("the tool image is missing or partial");
+        else if (past_tool_image() && (!there || tool != in_.tool))
+            fault("the install went on past the tool image without the new one in place");
 
         // Exit status and result log agree with what boots.
         const Bytes log = b_.read_bytes(kLog);
@@ -431,6 +438,21 @@ public:
     }
 
 private:
+    // The last run took a step after the tool image's rename that is neither
+    // on its folder nor the result log's: the copy was reported in place.
+    bool past_tool_image() const
+    {
+        size_t renamed = ops_.size();
+        for (size_t i = 0; i < ops_.size(); ++i)
+            if (ops_[i].kind == "rename" && ops_[i].path == kToolImage)
+                renamed = i;
+        for (size_t i = renamed + 1; renamed < ops_.size() && i < ops_.size(); ++i)
+            if (ops_[i].path.compare(0, 15, "/mnt/nand/tlq2/") != 0 && ops_[i].path != "/mnt/nand/tlq2" &&
+                ops_[i].path != kLog)
+                return true;
+        return false;
+    }
+
     Install in_;
     Board b_;
     std::unique_ptr<Snapshot> snap_;
@@ -668,5 +690,30 @@ TEST(PowerCut, CountersNearTheirWrapAndOneFailedStep)
             if (on_environment(op))
                 steps.push_back(&op);
         sweep(s, ops, steps, "fail", t);
+    }
+}
+
+// A first install: the board has no tool image and no folder for it. The
+// folder the install makes must last as the file in it does: the power goes
+// before, or half-way through, each step up to the first on a partition
+// other than the environment's.
+TEST(PowerCut, ToolImageFolderMadeByTheInstall)
+{
+    Install in;
+    in.tool_folder = false;
+    Sweep s(in, [](Board& b) { b.set_bad_blocks("fs2", {1}); });
+    Table healthy{"no tool image folder, healthy board"};
+    std::vector<Op> ops;
+    complete_run(s, healthy, nullptr, &ops);
+    ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [](const Op& o) { return o.kind == "mkdir"; }));
+    std::vector<const Op*> steps;
+    for (const Op& op : ops) {
+        steps.push_back(&op);
+        if (op.path.compare(0, 8, "/dev/mtd") == 0 && !on_environment(op))
+            break;
+    }
+    for (const char* mode : {"cut", "torn"}) {
+        Table t{std::string("no tool image folder, ") + mode + " at each step up to the first partition's"};
+        sweep(s, ops, steps, mode, t);
     }
 }

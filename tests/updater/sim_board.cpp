@@ -114,7 +114,7 @@ Board::Board() : parts_(default_partitions())
     if (!mkdtemp(buf.data()))
         throw std::runtime_error("mkdtemp failed");
     root_ = buf.data();
-    for (const char* d : {"/dev", "/dev/shm", "/proc", "/proc/sys/vm", "/tmp", "/mnt/nand", "/mnt/nand2", "/opt/app/libs"})
+    for (const char* d : {"/dev", "/dev/shm", "/proc", "/proc/sys/vm", "/tmp", "/mnt/nand", "/mnt/nand2", "/opt/app/libs", "/var/run"})
         fs::create_directories(root_ + d);
     std::ostringstream mtdtxt;
     mtdtxt << "dev:    size   erasesize  name\n";

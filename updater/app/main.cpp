@@ -14,6 +14,10 @@ int main(int argc, char* argv[])
     if (plat_init() != 0)
         exit(255);
     update_options& o = g_options;
+    // Before anything is read or written: a second run must neither work on
+    // an environment the first is rewriting nor touch the log or the board.
+    if (command_changes_board(argc, argv))
+        take_install_lock();
     env_load();  // a failed load makes every later environment operation fail cleanly
     parse_command_line(argc, argv);
     const char* path = o.package_path;

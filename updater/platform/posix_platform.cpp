@@ -1,5 +1,6 @@
 // Real platform layer of `update`: direct POSIX and ioctl calls.
 #include "platform.h"
+#include "platform/lock_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -25,11 +26,13 @@ int plat_fchmod(int fd, mode_t mode) { return fchmod(fd, mode); }
 int plat_fsync(int fd) { return fsync(fd); }
 void plat_sync(void) { sync(); }
 int plat_openat(int dirfd, const char* name, int flags, mode_t mode) { return openat(dirfd, name, flags, mode); }
-int plat_unlinkat(int dirfd, const char* name) { return unlinkat(dirfd, name, 0); }
+int plat_unlinkat(int dirfd, const char* name, int flags) { return unlinkat(dirfd, name, flags); }
 int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* newname)
 {
     return renameat(olddirfd, oldname, newdirfd, newname);
 }
+
+int plat_lock_file(const char* path) { return lock_file_at(path); }
 
 int plat_mtd_getinfo(int fd, struct plat_mtd_info* info)
 {

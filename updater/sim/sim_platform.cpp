@@ -3,11 +3,15 @@
 // Every absolute path is mapped under the folder named by UPDATE_SIM_ROOT.
 // MTD devices, the product-code EEPROM and the MDIO window are modelled from
 // plain files of that folder (see updater/README.md); external tools are
-// emulated in-process and logged, sleeps are logged and not slept.
+// emulated in-process and logged, sleeps are logged and not slept. With the
+// power model on, a cut also undoes what a flash file system may lose: what
+// was not synced.
 #include "platform.h"
+#include "platform/lock_file.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,6 +40,7 @@ struct MtdModel {
     bool fail_getinfo = false;
     bool fail_badblock = false;
     bool fail_erase = false;
+    bool fail_close = false;
     std::vector<uint64_t> fail_write;  // a write covering one of these offsets fails
     std::vector<uint64_t> flip;        // bit 0 of these bytes reads back inverted
 };
@@ -141,16 +146,17 @@ void append_line(const char* name, const std::string& line)
 // Power model of the board, read from the board file "power" (see README):
 // every operation that changes the board is numbered from 1; "cut N" stops
 // the process at operation N (it does not happen), "torn N" does half of it
-// and then stops, "fail N" makes it fail once with EIO; "count" logs every
-// operation to "ops.log". The numbering restarts whenever the file's text
-// changes (or it appears or goes).
+// and then stops, "fail N" makes it fail once with EIO, "pause N" stops the
+// process (SIGSTOP) before operation N until it is continued; "count" logs
+// every operation to "ops.log". The numbering restarts whenever the file's
+// text changes (or it appears or goes).
 struct Power {
     std::string root;
     int fd = -1;      // the power file, kept open
     ino_t ino = 0;
     std::string text;
     bool count = false;
-    long cut = 0, torn = 0, fail = 0;
+    long cut = 0, torn = 0, fail = 0, pause = 0;
     long n = 0;
     int log = -1;  // ops.log
 };
@@ -200,12 +206,18 @@ Power& power_state()
             p.torn = arg;
         else if (what == "fail")
             p.fail = arg;
+        else if (what == "pause")
+            p.pause = arg;
     }
     return p;
 }
 
+void forget_unsynced();
+
+// The power goes: what was not synced is lost, then the process.
 [[noreturn]] void power_off()
 {
+    forget_unsynced();
     kill(getpid(), SIGKILL);
     _exit(137);
 }
@@ -228,6 +240,8 @@ Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_
         if (p.log < 0 || write(p.log, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             perror("update_sim: ops.log");
     }
+    if (p.n == p.pause)
+        raise(SIGSTOP);
     if (p.n == p.cut)
         power_off();
     if (p.n == p.torn)
@@ -241,6 +255,259 @@ Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_
 
 // Operations on files count unless they are kernel files under /proc.
 bool counted_path(const std::string& logical) { return logical.compare(0, 6, "/proc/") != 0; }
+
+// What a cut loses. A flash file system keeps only what was synced: the data
+// a file got since its last fsync, and the creates, renames and removals in a
+// folder since that folder's last fsync; sync() keeps everything. The board
+// takes the harshest outcome: on a cut, and after a torn step, all of it is
+// undone. Tracked only while the power model is on, for files outside /proc.
+
+// What stood at a name before a change took it away.
+struct Entry {
+    enum Type { None, File, Link, Fifo, Dir } type = None;
+    std::string content;  // file data or link target
+    mode_t mode = 0644;
+};
+
+struct NameChange {
+    std::string dir;   // logical folder whose fsync keeps the change
+    std::string path;  // logical path the change made or removed
+    std::string from;  // a rename's old logical path
+    bool created = false;  // a create or mkdir: undone by removing path
+    Entry replaced;        // what stood at path before
+};
+
+struct Unsynced {
+    // Per inode written since its last fsync: its logical path and its synced data.
+    std::map<std::pair<dev_t, ino_t>, std::pair<std::string, std::string>> data;
+    std::vector<NameChange> names;  // in the order they happened
+};
+
+Unsynced& unsynced()
+{
+    static Unsynced u;
+    return u;
+}
+
+bool tracking(const std::string& logical) { return power_state().fd >= 0 && counted_path(logical); }
+
+std::string parent_of(const std::string& logical)
+{
+    const size_t slash = logical.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : logical.substr(0, slash);
+}
+
+std::string read_all(int fd)
+{
+    std::string text;
+    char buf[4096];
+    ssize_t r;
+    for (off_t off = 0; (r = pread(fd, buf, sizeof(buf), off)) > 0; off += r)
+        text.append(buf, static_cast<size_t>(r));
+    return text;
+}
+
+void write_whole(const std::string& real, const std::string& data, mode_t mode)
+{
+    int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+        perror(("update_sim: restoring " + real).c_str());
+    if (fd >= 0)
+        close(fd);
+}
+
+// Keeps the synced data of the inode open as fd before it first changes.
+void note_data(int fd, const std::string& logical)
+{
+    struct stat st;
+    if (!tracking(logical) || fstat(fd, &st) < 0 || !S_ISREG(st.st_mode))
+        return;
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    if (unsynced().data.count(key))
+        return;
+    // The descriptor may be write-only: the data is read through a new one.
+    int rd = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    unsynced().data[key] = {logical, rd >= 0 ? read_all(rd) : std::string()};
+    if (rd >= 0)
+        close(rd);
+}
+
+// A file just created through fd: the name and its (empty) data are unsynced.
+void note_created(int fd, const std::string& logical)
+{
+    struct stat st;
+    if (!tracking(logical) || fstat(fd, &st) < 0)
+        return;
+    unsynced().data[std::make_pair(st.st_dev, st.st_ino)] = {logical, std::string()};
+    NameChange c;
+    c.dir = parent_of(logical);
+    c.path = logical;
+    c.created = true;
+    unsynced().names.push_back(c);
+}
+
+// What stands at the real path now, as it would survive a cut: a file's synced data.
+Entry entry_at(const std::string& real)
+{
+    Entry e;
+    struct stat st;
+    if (lstat(real.c_str(), &st) < 0)
+        return e;
+    e.mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode)) {
+        e.type = Entry::File;
+        auto it = unsynced().data.find(std::make_pair(st.st_dev, st.st_ino));
+        if (it != unsynced().data.end()) {
+            e.content = it->second.second;
+            if (st.st_nlink <= 1)
+                unsynced().data.erase(it);
+        } else {
+            int fd = open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            e.content = fd >= 0 ? read_all(fd) : std::string();
+            if (fd >= 0)
+                close(fd);
+        }
+    } else if (S_ISLNK(st.st_mode)) {
+        e.type = Entry::Link;
+        char target[4096];
+        const ssize_t n = readlink(real.c_str(), target, sizeof(target));
+        e.content.assign(target, n > 0 ? static_cast<size_t>(n) : 0);
+    } else if (S_ISFIFO(st.st_mode)) {
+        e.type = Entry::Fifo;
+    } else if (S_ISDIR(st.st_mode)) {
+        e.type = Entry::Dir;
+    }
+    return e;
+}
+
+// A name about to be removed (unlink, rmdir).
+void note_removed(const std::string& logical, const std::string& real)
+{
+    if (!tracking(logical))
+        return;
+    NameChange c;
+    c.dir = parent_of(logical);
+    c.path = logical;
+    c.replaced = entry_at(real);
+    unsynced().names.push_back(c);
+}
+
+// A rename about to happen: what it replaces, and where the moved data lives now.
+void note_renamed(const std::string& from, const std::string& to)
+{
+    if (!tracking(to))
+        return;
+    NameChange c;
+    c.dir = parent_of(to);
+    c.path = to;
+    c.from = from;
+    c.replaced = entry_at(board_path(to.c_str()));
+    unsynced().names.push_back(c);
+    struct stat st;
+    if (lstat(board_path(from.c_str()).c_str(), &st) == 0) {
+        auto it = unsynced().data.find(std::make_pair(st.st_dev, st.st_ino));
+        if (it != unsynced().data.end())
+            it->second.first = to;
+    }
+}
+
+void note_mkdir(const std::string& logical)
+{
+    if (!tracking(logical))
+        return;
+    NameChange c;
+    c.dir = parent_of(logical);
+    c.path = logical;
+    c.created = true;
+    unsynced().names.push_back(c);
+}
+
+// fsync: a file's data, or a folder's names, are kept from now on.
+void note_synced(int fd, const std::string& logical)
+{
+    struct stat st;
+    if (fstat(fd, &st) < 0)
+        return;
+    Unsynced& u = unsynced();
+    if (!S_ISDIR(st.st_mode)) {
+        u.data.erase(std::make_pair(st.st_dev, st.st_ino));
+        return;
+    }
+    u.names.erase(std::remove_if(u.names.begin(), u.names.end(),
+                                 [&](const NameChange& c) { return c.dir == logical; }),
+                  u.names.end());
+}
+
+void put_back(const std::string& real, const Entry& e)
+{
+    switch (e.type) {
+    case Entry::File:
+        write_whole(real, e.content, e.mode);
+        break;
+    case Entry::Link:
+        if (symlink(e.content.c_str(), real.c_str()) < 0)
+            perror(("update_sim: restoring " + real).c_str());
+        break;
+    case Entry::Fifo:
+        if (mkfifo(real.c_str(), e.mode) < 0)
+            perror(("update_sim: restoring " + real).c_str());
+        break;
+    case Entry::Dir:
+        if (mkdir(real.c_str(), e.mode) < 0)
+            perror(("update_sim: restoring " + real).c_str());
+        break;
+    case Entry::None:
+        break;
+    }
+}
+
+void remove_tree(const std::string& real)
+{
+    struct stat st;
+    if (lstat(real.c_str(), &st) < 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* d = opendir(real.c_str())) {
+            std::vector<std::string> names;
+            while (struct dirent* de = readdir(d))
+                if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
+                    names.push_back(de->d_name);
+            closedir(d);
+            for (const std::string& n : names)
+                remove_tree(real + "/" + n);
+        }
+        rmdir(real.c_str());
+    } else {
+        unlink(real.c_str());
+    }
+}
+
+// The board after a cut: every file's data as last synced, then every
+// unsynced change of names undone, latest first.
+void forget_unsynced()
+{
+    Unsynced& u = unsynced();
+    for (const auto& d : u.data) {
+        const std::string real = board_path(d.second.first.c_str());
+        struct stat st;
+        if (lstat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == d.first.first &&
+            st.st_ino == d.first.second)
+            write_whole(real, d.second.second, st.st_mode & 07777);
+    }
+    for (auto it = u.names.rbegin(); it != u.names.rend(); ++it) {
+        const std::string real = board_path(it->path.c_str());
+        if (it->created) {
+            remove_tree(real);
+        } else if (!it->from.empty()) {
+            if (rename(real.c_str(), board_path(it->from.c_str()).c_str()) < 0)
+                perror(("update_sim: undoing the rename to " + real).c_str());
+            put_back(real, it->replaced);
+        } else {
+            put_back(real, it->replaced);
+        }
+    }
+    u = Unsynced();
+}
 
 MtdModel load_mtd(const std::string& dev)
 {
@@ -275,6 +542,8 @@ MtdModel load_mtd(const std::string& dev)
             m.fail_badblock = true;
         else if (what == "erase")
             m.fail_erase = true;
+        else if (what == "close")
+            m.fail_close = true;
         else if (what == "write")
             m.fail_write.push_back(number(arg));
         else if (what == "flip")
@@ -468,6 +737,7 @@ int run_flash_erase(const char* const argv[])
 // truncation is an operation that changes the board.
 int open_file(int dirfd, const std::string& name, OpenFile f, int flags, mode_t mode)
 {
+    bool created = false;
     if (f.kind == Kind::File && (flags & (O_CREAT | O_TRUNC)) && counted_path(f.path)) {
         struct stat st;
         const bool exists = fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -476,29 +746,46 @@ int open_file(int dirfd, const std::string& name, OpenFile f, int flags, mode_t 
             Act act = board_op(exists ? "truncate" : "create", f.path, 0, 0);
             if (act == Act::Fail)
                 return -1;
+            created = !exists;
+            if (exists) {
+                // The synced data survives a cut, not the truncation.
+                int rd = openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                if (rd >= 0) {
+                    note_data(rd, f.path);
+                    close(rd);
+                }
+            }
             if (act == Act::Half) {
                 int fd = openat(dirfd, name.c_str(), flags, mode);
-                if (fd >= 0)
+                if (fd >= 0) {
+                    if (created)
+                        note_created(fd, f.path);
                     close(fd);
+                }
                 power_off();
             }
         }
     }
     int fd = openat(dirfd, name.c_str(), flags, mode);
-    if (fd >= 0)
+    if (fd >= 0) {
         open_files()[fd] = f;
+        if (created)
+            note_created(fd, f.path);
+    }
     return fd;
 }
 
-// An operation on a name that changes the board: numbered; a torn one is done and then the power goes.
-template <typename Op>
-int name_op(const char* kind, const std::string& logical, bool changes, Op op)
+// An operation on a name that changes the board: numbered; `before` notes
+// what a cut would bring back; a torn one is done and then the power goes.
+template <typename Before, typename Op>
+int name_op(const char* kind, const std::string& logical, bool changes, Before before, Op op)
 {
     if (!changes || !counted_path(logical))
         return op();
     Act act = board_op(kind, logical, 0, 0);
     if (act == Act::Fail)
         return -1;
+    before();
     int rc = op();
     if (act == Act::Half)
         power_off();
@@ -509,6 +796,29 @@ bool exists_at(int dirfd, const std::string& name)
 {
     struct stat st;
     return fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool is_dir_at(int dirfd, const std::string& name)
+{
+    struct stat st;
+    return fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool empty_dir_at(int dirfd, const std::string& name)
+{
+    int fd = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (struct dirent* de = readdir(d))
+        if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
+            empty = false;
+    closedir(d);
+    return empty;
 }
 
 std::string logical_at(int dirfd, const char* name)
@@ -626,6 +936,7 @@ ssize_t plat_write(int fd, const void* buf, size_t count)
         Act act = board_op("write", f->path, pos < 0 ? 0 : static_cast<uint64_t>(pos), count);
         if (act == Act::Fail)
             return -1;
+        note_data(fd, f->path);
         if (act == Act::Half) {
             if (write(fd, buf, count / 2) < 0)
                 perror("update_sim: torn write");
@@ -639,8 +950,15 @@ off_t plat_lseek(int fd, off_t offset, int whence) { return lseek(fd, offset, wh
 
 int plat_close(int fd)
 {
+    OpenFile* f = lookup(fd);
+    const bool fails = f && f->kind == Kind::Mtd && f->mtd.fail_close;
     open_files().erase(fd);
-    return close(fd);
+    const int rc = close(fd);
+    if (rc == 0 && fails) {
+        errno = EIO;
+        return -1;
+    }
+    return rc;
 }
 
 // The board is run by its root: what the running user owns is root's.
@@ -663,38 +981,89 @@ int plat_lstat(const char* path, struct stat* st)
 int plat_unlink(const char* path)
 {
     const std::string real = board_path(path);
-    return name_op("unlink", path ? path : "", exists_at(AT_FDCWD, real), [&] { return unlink(real.c_str()); });
+    const std::string logical = path ? path : "";
+    // Unlinking a folder changes nothing.
+    return name_op("unlink", logical, exists_at(AT_FDCWD, real) && !is_dir_at(AT_FDCWD, real),
+                   [&] { note_removed(logical, real); }, [&] { return unlink(real.c_str()); });
 }
 
 int plat_mkdir(const char* path, mode_t mode)
 {
     const std::string real = board_path(path);
-    return name_op("mkdir", path ? path : "", !exists_at(AT_FDCWD, real), [&] { return mkdir(real.c_str(), mode); });
+    const std::string logical = path ? path : "";
+    int rc = name_op("mkdir", logical, !exists_at(AT_FDCWD, real), [] {}, [&] {
+        const int r = mkdir(real.c_str(), mode);
+        if (r == 0)
+            note_mkdir(logical);
+        return r;
+    });
+    return rc;
 }
 
 int plat_fchmod(int fd, mode_t mode)
 {
     OpenFile* f = lookup(fd);
-    return name_op("chmod", f ? f->path : "?", true, [&] { return fchmod(fd, mode); });
+    return name_op("chmod", f ? f->path : "?", true, [] {}, [&] { return fchmod(fd, mode); });
 }
 
-int plat_unlinkat(int dirfd, const char* name)
+int plat_unlinkat(int dirfd, const char* name, int flags)
 {
-    return name_op("unlink", logical_at(dirfd, name), exists_at(dirfd, name),
-                   [&] { return unlinkat(dirfd, name, 0); });
+    const std::string logical = logical_at(dirfd, name);
+    const bool dir = is_dir_at(dirfd, name);
+    // What would fail changes nothing: a folder without AT_REMOVEDIR, a folder
+    // with something in it, anything else with it.
+    const bool changes = exists_at(dirfd, name) &&
+                         ((flags & AT_REMOVEDIR) ? dir && empty_dir_at(dirfd, name) : !dir);
+    return name_op(flags & AT_REMOVEDIR ? "rmdir" : "unlink", logical, changes,
+                   [&] { note_removed(logical, board_path(logical.c_str())); },
+                   [&] { return unlinkat(dirfd, name, flags); });
 }
 
 int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* newname)
 {
-    return name_op("rename", logical_at(newdirfd, newname), true,
+    const std::string from = logical_at(olddirfd, oldname), to = logical_at(newdirfd, newname);
+    return name_op("rename", to, true, [&] { note_renamed(from, to); },
                    [&] { return renameat(olddirfd, oldname, newdirfd, newname); });
 }
 
-// Writes reach the board files at once, in order: a cut loses nothing that
-// was written before it, so syncing changes nothing here.
-int plat_fsync(int fd) { return lookup(fd) ? 0 : (errno = EBADF, -1); }
+// Writes reach the board files at once, in order; what a cut loses is kept
+// aside until it is synced. A sync is an operation that changes the board:
+// cut, it keeps nothing; failed (fsync), it keeps nothing and says EIO;
+// torn, it is done and then the power goes.
+int plat_fsync(int fd)
+{
+    OpenFile* f = lookup(fd);
+    if (!f) {
+        errno = EBADF;
+        return -1;
+    }
+    if (f->kind != Kind::File || !counted_path(f->path))
+        return 0;
+    const std::string logical = f->path;
+    Act act = board_op("fsync", logical, 0, 0);
+    if (act == Act::Fail)
+        return -1;
+    note_synced(fd, logical);
+    if (act == Act::Half)
+        power_off();
+    return 0;
+}
 
-void plat_sync(void) {}
+void plat_sync(void)
+{
+    Act act = board_op("sync", "/", 0, 0);
+    if (act == Act::Fail)
+        return;  // sync reports nothing: a failed one just keeps nothing
+    unsynced() = Unsynced();
+    if (act == Act::Half)
+        power_off();
+}
+
+int plat_lock_file(const char* path)
+{
+    // The lock lives in memory on the camera: taking it changes nothing on the board.
+    return lock_file_at(board_path(path).c_str());
+}
 
 int plat_mtd_getinfo(int fd, struct plat_mtd_info* info)
 {
