@@ -176,6 +176,51 @@ TEST_F(EnvTest, StoreSucceedsOnlyWhenTheChosenCopyHoldsTheChange)
     }
 }
 
+// A close that fails after the copies are written is reported, and the
+// store's result is what the read-back finds, as for every other outcome.
+TEST_F(EnvTest, FailedCloseAfterTheWritesIsDecidedByTheReadBack)
+{
+    struct Case {
+        const char* what;
+        const char* part;  // copy 1 (env1) is current
+        const char* fail;
+        int result;
+        int flag1, flag2;  // the copies' counters afterwards (from 9 and 3); -1 erased
+        const char* err;
+    };
+    const Case cases[] = {
+        {"current copy's close fails", "env1", "close", 0, 11, 10, "I/O error on /dev/mtd1: Input/output error\n"},
+        {"other copy's close fails", "env2", "close", 0, 11, 10, "I/O error on /dev/mtd2: Input/output error\n"},
+        {"current copy fails to be written and closed", "env1", "write 0\nclose", 0, -1, 10,
+         "Write error on /dev/mtd1: Input/output error\nI/O error on /dev/mtd1: Input/output error\n"},
+        {"other copy fails to be written and closed", "env2", "write 0\nclose", -1, 9, -1,
+         "Write error on /dev/mtd2: Input/output error\nI/O error on /dev/mtd2: Input/output error\n"
+         "Error: can't write fw_env to flash\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        copies(9, 3);
+        ASSERT_EQ(env_load(), 0);
+        board.set_fail(c.part, c.fail);
+        CaptureStderr();
+        EXPECT_EQ(env_set_value("x", "y"), c.result);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+        board.set_fail(c.part, "");
+        const EnvCopy e[2] = {board.read_env(0), board.read_env(1)};
+        const int flags[2] = {c.flag1, c.flag2};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(e[i].crc_ok, flags[i] >= 0) << "copy " << i + 1;
+            if (flags[i] >= 0) {
+                EXPECT_EQ(e[i].flag, flags[i]) << "copy " << i + 1;
+            }
+        }
+        env_release();
+        ASSERT_EQ(env_load(), 0);
+        EXPECT_EQ(value("x"), c.result == 0 ? "y" : "<none>");
+        env_release();
+    }
+}
+
 TEST_F(EnvTest, StoreWhoseReadBackHoldsNoGoodCopyFails)
 {
     copies(9, 3);

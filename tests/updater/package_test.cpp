@@ -369,6 +369,31 @@ TEST_F(PackageTest, EntryFileIsReplacedWholeOrNotAtAll)
     EXPECT_FALSE(board.exists(file + ".tmp"));
 }
 
+// Once the copy is renamed over the name, a failed folder sync does not undo
+// it: the failure is reported, everything is synced and, the name holding the
+// copy, the result is 0.
+TEST_F(PackageTest, FailedFolderSyncAfterTheRenameKeepsTheNewFile)
+{
+    const Bytes p = make_package({{UPFW_SLOT_TOOL, pattern(3000, 4)}});
+    put(p);
+    const std::string file = "/mnt/nand/tlq2/TLQ_config.bin";
+    std::filesystem::create_directories(board.path("/mnt/nand/tlq2"));
+    board.write_file(file, "old");
+    // create, three writes, the file's sync, the rename, the folder's sync
+    board.write_file("/power", "count\nfail 7\n");
+    int fd = open(board.path(pkg).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    CaptureStderr();
+    EXPECT_EQ(extract_package_entry(fd, file.c_str(), 2048, 3000), 0);
+    EXPECT_EQ(GetCapturedStderr(), "fsync output folder: Input/output error\n");
+    close(fd);
+    std::remove(board.path("/power").c_str());
+    EXPECT_TRUE(board.read_bytes(file) == pattern(3000, 4));
+    EXPECT_FALSE(board.exists(file + ".tmp"));
+    const std::string ops = board.read_file("/ops.log");
+    EXPECT_NE(ops.find("7 fsync /mnt/nand/tlq2 0 0\n8 sync / 0 0\n"), std::string::npos) << ops;
+}
+
 TEST_F(PackageTest, DirectoriesAreMadeAlongThePath)
 {
     EXPECT_EQ(make_dir_path("/mnt/nand/tlq2/a/b"), 0);

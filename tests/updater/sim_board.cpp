@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -351,6 +352,119 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     waitpid(pid, &status, 0);
     res.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return res;
+}
+
+namespace {
+
+std::string temp_file(const char* stem)
+{
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    close(fd);
+    return buf.data();
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+Background::Background(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+    : out_(temp_file("bg_out")), err_(temp_file("bg_err"))
+{
+    std::vector<char*> a, e;
+    for (const std::string& s : argv)
+        a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const std::string& s : env)
+        e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_TRUNC, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) == 0)
+        pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Background::~Background()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    unlink(out_.c_str());
+    unlink(err_.c_str());
+}
+
+bool Background::wait_stopped(int seconds)
+{
+    for (int i = 0; pid_ > 0 && i < seconds * 100; ++i) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+        if (r == pid_ && WIFSTOPPED(status))
+            return true;
+        if (r == pid_) {  // it ended
+            pid_ = -1;
+            return false;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+void Background::resume()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGCONT);
+}
+
+void Background::kill_now()
+{
+    if (pid_ > 0)
+        kill(pid_, SIGKILL);
+}
+
+RunResult Background::finish()
+{
+    RunResult res;
+    if (pid_ > 0) {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        res.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+    }
+    res.out = slurp(out_);
+    res.err = slurp(err_);
+    return res;
+}
+
+std::map<std::string, std::string> board_files(const Board& b)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(b.root())) {
+        const std::string rel = e.path().string().substr(b.root().size());
+        if (e.is_symlink())
+            files[rel] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory())
+            files[rel + "/"] = "";
+        else
+            files[rel] = slurp(e.path().string());
+    }
+    return files;
 }
 
 }  // namespace simboard

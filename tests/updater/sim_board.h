@@ -115,4 +115,29 @@ struct RunResult {
 };
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
+// A program started in the background, as run() starts one; its output goes
+// to temporary files. Killed when still running at destruction.
+class Background {
+public:
+    Background(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+    ~Background();
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    // True once the program has stopped itself (SIGSTOP), false when it
+    // ended or did not stop within `seconds`.
+    bool wait_stopped(int seconds);
+    void resume();
+    void kill_now();
+    // Waits for the end: exit status (-1 when killed), output.
+    RunResult finish();
+
+private:
+    int pid_ = -1;
+    std::string out_, err_;
+};
+
+// Every file of the board folder and its bytes, by board path.
+std::map<std::string, std::string> board_files(const Board& b);
+
 }  // namespace simboard

@@ -241,6 +241,99 @@ TEST(UpdateSim, ToolImageFolderMustBeRootsOwnFolder)
     }
 }
 
+// Whatever an interrupted or foreign run left at the tool image's temporary
+// name never blocks an install: it is removed without following a link, or,
+// a folder with something in it, stepped around. Only when every temporary
+// name is taken so does the tool image fail, naming each, and the install
+// with it, before any partition is written.
+TEST(UpdateSim, LeftoverAtTheToolImagesTemporaryNameNeverBlocks)
+{
+    const std::string dir = "/mnt/nand/tlq2", tmp = dir + "/TLQ_config.bin.tmp";
+    const std::string busy = ": Directory not empty\n";
+    auto full_folder = [&](Board& b, const std::string& at) {
+        std::filesystem::create_directories(b.path(at));
+        b.write_file(at + "/keep", "kept");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Board&)> leave;
+        std::string err;  // lines about the leftovers
+        std::vector<std::string> kept;  // leftovers still there afterwards
+    };
+    const Case cases[] = {
+        {"file", [&](Board& b) { b.write_file(tmp, "half of a copy"); }, "", {}},
+        {"link to a file",
+         [&](Board& b) { ASSERT_EQ(symlink(b.path("/tmp/target").c_str(), b.path(tmp).c_str()), 0); }, "", {}},
+        {"link to a folder", [&](Board& b) { ASSERT_EQ(symlink(b.path("/tmp").c_str(), b.path(tmp).c_str()), 0); },
+         "", {}},
+        {"dangling link", [&](Board& b) { ASSERT_EQ(symlink("/no/such", b.path(tmp).c_str()), 0); }, "", {}},
+        {"FIFO", [&](Board& b) { ASSERT_EQ(mkfifo(b.path(tmp).c_str(), 0600), 0); }, "", {}},
+        {"empty folder", [&](Board& b) { std::filesystem::create_directories(b.path(tmp)); }, "", {}},
+        {"folder with a file in it", [&](Board& b) { full_folder(b, tmp); }, "Cannot clear " + tmp + busy, {tmp}},
+        {"full folder, then a file at the next name",
+         [&](Board& b) {
+             full_folder(b, tmp);
+             b.write_file(tmp + ".1", "half of a copy");
+         },
+         "Cannot clear " + tmp + busy, {tmp}},
+        {"full folders at the first three names",
+         [&](Board& b) {
+             for (const char* n : {"", ".1", ".2"})
+                 full_folder(b, tmp + n);
+         },
+         "Cannot clear " + tmp + busy + "Cannot clear " + tmp + ".1" + busy + "Cannot clear " + tmp + ".2" + busy,
+         {tmp, tmp + ".1", tmp + ".2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board b;
+        Install in;
+        b.write_bytes("/dev/shm/updateFM.bin", in.package());
+        b.write_file("/tmp/target", "not the tool image's");
+        std::filesystem::create_directories(b.path(dir));
+        b.write_file(dir + "/TLQ_config.bin", "old");
+        c.leave(b);
+        RunResult r = update(b, {"-u"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(result_log(b).message, "update success!\n");
+        const std::string tail = c.err + "update success!\n";
+        EXPECT_TRUE(r.err.size() >= tail.size() && r.err.compare(r.err.size() - tail.size(), tail.size(), tail) == 0)
+            << r.err;
+        EXPECT_EQ(count(r.err, "Cannot clear"), c.kept.size()) << r.err;
+        EXPECT_EQ(b.read_bytes(dir + "/TLQ_config.bin"), in.tool);
+        EXPECT_EQ(b.read_file("/tmp/target"), "not the tool image's");
+        EXPECT_TRUE(std::filesystem::is_directory(b.path("/tmp")));
+        for (const std::string& k : c.kept)
+            EXPECT_EQ(b.read_file(k + "/keep"), "kept") << k;
+        for (const char* n : {"", ".1", ".2", ".3"}) {
+            const std::string t = tmp + n;
+            if (std::find(c.kept.begin(), c.kept.end(), t) == c.kept.end()) {
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(b.path(t)))) << t;
+            }
+        }
+    }
+
+    // Every temporary name holds a folder with something in it.
+    Board b;
+    Install in;
+    b.write_bytes("/dev/shm/updateFM.bin", in.package());
+    std::filesystem::create_directories(b.path(dir));
+    b.write_file(dir + "/TLQ_config.bin", "old");
+    std::string err;
+    for (const char* n : {"", ".1", ".2", ".3"}) {
+        full_folder(b, tmp + n);
+        err += "Cannot clear " + tmp + n + busy;
+    }
+    RunResult r = update(b, {"-u"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(err + "Read tool failed!!!!: Directory not empty\n"), std::string::npos) << r.err;
+    EXPECT_EQ(result_log(b).code, "-1\n");
+    EXPECT_EQ(result_log(b).message, "update faild!\n");
+    EXPECT_EQ(b.read_file(dir + "/TLQ_config.bin"), "old");
+    EXPECT_EQ(b.command_log(), "");
+    EXPECT_EQ(printenv(b)["bootargs"], kBootargs);
+}
+
 TEST(UpdateSim, BootTextsAndBootLoaderPlan)
 {
     struct Case {
