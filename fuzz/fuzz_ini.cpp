@@ -77,13 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // buffer and size alone.
   const std::string path = fuzz::TempDir() + "/profile.ini";
   FUZZ_CHECK(fuzz::WriteFile(path, bytes));
+  const size_t nul = bytes.find('\0');
   std::string expected;
-  if (size == 0)
-    expected = "empty file";
-  else if (bytes.find('\0') != std::string::npos)
-    expected = "NUL byte at offset " + std::to_string(bytes.find('\0'));
-  else if (size > static_cast<size_t>(kMaxIniFileLength))
+  if (size > static_cast<size_t>(kMaxIniFileLength))
     expected = "file too large";
+  else if (size == 0)
+    expected = "empty file";
+  else if (nul != std::string::npos)
+    expected = "NUL byte at offset " + std::to_string(nul);
   char* const old = new char[3]();
   char* buffer = old;
   int read = -1;
