@@ -50,6 +50,9 @@ CZorLpr::CZorLpr() : m_pEngine(new CEngineProcess()) {
 CZorLpr::~CZorLpr() { delete m_pEngine; }
 
 int CZorLpr::SetIniFile(const char* path) {
+  // Whether the engine reads the file in this call (it then says why it
+  // refuses the file, and the read of the debug flag below keeps silent).
+  const bool engineReads = !m_pEngine->IsIniLoaded() && CEngineProcess::IniPathFits(path);
   int loaded = 0;
   try {
     loaded = m_pEngine->ReadIniFile(path);
@@ -62,7 +65,10 @@ int CZorLpr::SetIniFile(const char* path) {
   char* text = nullptr;
   int size = 0;
   try {
-    if (path != nullptr && ReadFileBinray(path, text, size))
+    std::string reason;
+    const bool read = path != nullptr && (engineReads ? ReadFileBinray(path, text, size, reason)
+                                                      : ReadFileBinray(path, text, size));
+    if (read)
       g_isPrintCount = MyGetPrivateProfileInt("DebugMode", "UseDebugMsg", 0, text);
     else
       g_isPrintCount = 0;

@@ -53,11 +53,15 @@ CEngineProcess::~CEngineProcess() {
   m_arrTextRegion.RemoveAll();
 }
 
+bool CEngineProcess::IniPathFits(const char* path) {
+  // m_szIniPath holds at most 262 characters.
+  return path != nullptr && std::strlen(path) < sizeof m_szIniPath;
+}
+
 int CEngineProcess::ReadIniFile(const char* path) {
   if (!m_bNeedIni) return 0;
-  // m_szIniPath holds at most 262 characters; a longer path is refused like
-  // a file that cannot be read.
-  if (path == nullptr || std::strlen(path) >= sizeof m_szIniPath) {
+  // A path the engine cannot keep is refused like a file that cannot be read.
+  if (!IniPathFits(path)) {
     std::puts("Load Ini Failed");
     return 0;
   }

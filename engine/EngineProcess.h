@@ -28,6 +28,11 @@ class CEngineProcess {
   // The loading chain: reads the file into text and size, then hands the
   // text to the locator, the segmentation and the tracker, in this order.
   int ReadIniFile(const char* path, char*& text, int& size);
+  // True once the configuration is loaded: ReadIniFile(path) then reads nothing.
+  bool IsIniLoaded() const { return !m_bNeedIni; }
+  // True when ReadIniFile(path) can take the path: not null and short enough
+  // for the engine's copy of it. Any other path is refused unread.
+  static bool IniPathFits(const char* path);
 
   // Copy of the reports collected since the last SetTrackArea_MultiRoi.
   std::vector<qelLPRDetectResult> GetResult();

@@ -72,14 +72,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(c >= -1 && c <= 1);
   FUZZ_CHECK(StrCmpWithoutCase(section.c_str(), section.c_str(), static_cast<unsigned>(section.size())) == 0);
 
-  // The file reader gives back exactly the bytes, terminated.
+  // The file reader gives back exactly the bytes, terminated; it refuses an
+  // empty file or one holding a NUL (naming the first one's offset), leaving
+  // buffer and size alone.
   const std::string path = fuzz::TempDir() + "/profile.ini";
   FUZZ_CHECK(fuzz::WriteFile(path, bytes));
-  char* buffer = new char[3]();
+  const size_t nul = bytes.find('\0');
+  std::string expected;
+  if (size > static_cast<size_t>(kMaxIniFileLength))
+    expected = "file too large";
+  else if (size == 0)
+    expected = "empty file";
+  else if (nul != std::string::npos)
+    expected = "NUL byte at offset " + std::to_string(nul);
+  char* const old = new char[3]();
+  char* buffer = old;
   int read = -1;
-  FUZZ_CHECK(ReadFileBinray(path.c_str(), buffer, read));
-  FUZZ_CHECK(read == static_cast<int>(size));
-  FUZZ_CHECK(std::memcmp(buffer, data, size) == 0 && buffer[size] == '\0');
+  std::string reason;
+  FUZZ_CHECK(ReadFileBinray(path.c_str(), buffer, read, reason) == expected.empty());
+  FUZZ_CHECK(reason == expected);
+  if (expected.empty()) {
+    FUZZ_CHECK(read == static_cast<int>(size));
+    FUZZ_CHECK(std::memcmp(buffer, data, size) == 0 && buffer[size] == '\0');
+  } else {
+    FUZZ_CHECK(buffer == old && read == -1);
+  }
   delete[] buffer;
   return 0;
 }

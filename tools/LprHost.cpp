@@ -24,6 +24,7 @@
 namespace {
 
 const int kExitUsage = 2;
+const int kExitNoConfiguration = 1;
 
 struct Options {
   std::string ini = "data/zorlpr.ini";
@@ -60,7 +61,8 @@ void PrintUsage(FILE* out) {
       "\n"
       "frame line:  frame N LAYOUT WxH: RunLPR=R reports=C message=CODE,DETAIL\n"
       "report line:   report I: roi=K time=T plate=TEXT rect=x,y,w,h speed=S direction=D jpeg=BYTES\n"
-      "Exit status: 0 when all input was processed, 2 on a bad option or unreadable input.\n");
+      "Exit status: 0 when all input was processed, 1 when the configuration did not\n"
+      "load (no frame is fed), 2 on a bad option or unreadable input.\n");
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -191,6 +193,12 @@ class Host {
   void Start() {
     const int loaded = m_lpr.SetIniFile(m_opt.ini.c_str());
     std::printf("SetIniFile %s: %d\n", m_opt.ini.c_str(), loaded);
+    if (loaded == 0) {
+      // Every frame would only be refused: stop before the first.
+      std::fflush(stdout);
+      std::fprintf(stderr, "lpr_host: configuration '%s' did not load\n", m_opt.ini.c_str());
+      std::exit(kExitNoConfiguration);
+    }
     if (m_opt.hasDistLine) {
       _tagZorLprDistLine line = m_opt.distLine;
       std::printf("SetDistLine: %d\n", m_lpr.SetDistLine(&line));

@@ -5,6 +5,8 @@
 #ifndef MYMFC_MYINIFILE_H
 #define MYMFC_MYINIFILE_H
 
+#include <string>
+
 // Non-owning view of a value inside the INI text; not NUL-terminated.
 struct MyString {
   const char* m_pStr = nullptr;  // first character of the value
@@ -34,10 +36,16 @@ const long long kMaxIniFileLength = 1LL << 24;
 
 // Reads a whole file into a new NUL-terminated buffer (array new, owned by the
 // caller; the old buffer is freed). size becomes the number of bytes read.
-// Only a regular file of at most kMaxIniFileLength bytes is read; anything
-// else (missing, a folder, a device, a FIFO, too large, a read error) returns
-// false at once, leaving buffer and size unchanged, after one line on
-// standard error naming the file and the reason.
+// Only a regular file of 1 to kMaxIniFileLength bytes without a NUL byte is
+// read (the lookups end the text at its first NUL); anything else (missing,
+// a folder, a device, a FIFO, too large, empty, a file under /proc that
+// reports size 0, a NUL byte, a read error) returns false at once, leaving
+// buffer and size unchanged, after one line on standard error naming the
+// file and the reason ("<path>: empty file", "<path>: NUL byte at offset N"
+// with N the offset of the first one, ...).
 bool ReadFileBinray(const char* path, char*& buffer, int& size);
+// The same reader, silent: on refusal reason says why, in the words of the
+// line above (a null path is refused as "no path").
+bool ReadFileBinray(const char* path, char*& buffer, int& size, std::string& reason);
 
 #endif

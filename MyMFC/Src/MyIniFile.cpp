@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -122,25 +123,27 @@ unsigned long MyGetPrivateProfileString(const char* section, const char* key, co
   return kept;
 }
 
-bool ReadFileBinray(const char* path, char*& buffer, int& size) {
-  if (path == nullptr) return false;
+bool ReadFileBinray(const char* path, char*& buffer, int& size, std::string& reason) {
+  reason.clear();
+  if (path == nullptr) {
+    reason = "no path";
+    return false;
+  }
   // Non-blocking open: a FIFO named as the configuration must not wait for a
   // writer; only a regular file of bounded size is read.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    RefuseFile(path, std::strerror(errno));
+    reason = std::strerror(errno);
     return false;
   }
   struct stat st;
-  const char* reason = nullptr;
   if (fstat(fd, &st) != 0)
     reason = std::strerror(errno);
   else if (!S_ISREG(st.st_mode))
     reason = "not a regular file";
   else if (st.st_size < 0 || st.st_size > kMaxIniFileLength)
     reason = "file too large";
-  if (reason != nullptr) {
-    RefuseFile(path, reason);
+  if (!reason.empty()) {
     close(fd);
     return false;
   }
@@ -152,18 +155,37 @@ bool ReadFileBinray(const char* path, char*& buffer, int& size) {
     const ssize_t n = read(fd, text + got, length - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      RefuseFile(path, std::strerror(errno));
-      delete[] text;
-      close(fd);
-      return false;
+      reason = std::strerror(errno);
+      break;
     }
     if (n == 0) break;  // the file shrank since it was measured
     got += static_cast<size_t>(n);
   }
   close(fd);
+  // Lookups end the text at its first NUL, so the rest of such a file would
+  // be lost unseen; an empty text would fail later without naming the file.
+  // Files under /proc report size 0 and so come out empty too.
+  if (reason.empty()) {
+    if (got == 0) {
+      reason = "empty file";
+    } else if (const void* nul = std::memchr(text, '\0', got)) {
+      reason = "NUL byte at offset " + std::to_string(static_cast<const char*>(nul) - text);
+    }
+  }
+  if (!reason.empty()) {
+    delete[] text;
+    return false;
+  }
   text[got] = '\0';  // right after the bytes actually read
   delete[] buffer;
   buffer = text;
   size = static_cast<int>(got);
   return true;
+}
+
+bool ReadFileBinray(const char* path, char*& buffer, int& size) {
+  std::string reason;
+  if (ReadFileBinray(path, buffer, size, reason)) return true;
+  if (path != nullptr) RefuseFile(path, reason.c_str());
+  return false;
 }

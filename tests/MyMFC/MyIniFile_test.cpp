@@ -164,27 +164,69 @@ class ReadFileTest : public ::testing::Test {
 };
 
 TEST_F(ReadFileTest, ReadsTheWholeFileNulTerminatedAndReplacesTheOldBuffer) {
-  const std::string content("[A]\nk = 9\n\0tail", 15);
+  const std::string content("[A]\nk = 9\ntail", 14);
   Write(content);
   char* buffer = new char[4];  // the reader frees it
   int size = -1;
   ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
-  EXPECT_EQ(size, 15);
-  EXPECT_EQ(std::string(buffer, 15), content);
-  EXPECT_EQ(buffer[15], '\0');
+  EXPECT_EQ(size, 14);
+  EXPECT_EQ(std::string(buffer, 14), content);
+  EXPECT_EQ(buffer[14], '\0');
   EXPECT_EQ(MyGetPrivateProfileInt("a", "K", 0, buffer), 9);
   delete[] buffer;
 }
 
-TEST_F(ReadFileTest, EmptyFileIsAnEmptyText) {
-  Write("");
-  char* buffer = nullptr;
-  int size = -1;
-  ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
-  EXPECT_EQ(size, 0);
-  ASSERT_NE(buffer, nullptr);
-  EXPECT_EQ(buffer[0], '\0');
-  delete[] buffer;
+// Any byte but NUL is kept as it is, down to a file of one byte.
+TEST_F(ReadFileTest, FilesWithoutNulAreReadWhole) {
+  std::string everyByte;
+  for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  for (const std::string& content : {std::string("x"), everyByte}) {
+    SCOPED_TRACE(content.size());
+    Write(content);
+    char* buffer = nullptr;
+    int size = -1;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(size, static_cast<int>(content.size()));
+    EXPECT_EQ(std::string(buffer, size), content);
+    EXPECT_EQ(buffer[size], '\0');
+    delete[] buffer;
+  }
+}
+
+// A text that ends before its file does would lose the rest without a word,
+// and an empty one fails later without naming the file: both are refused,
+// with the offset of the first NUL. /proc/self/status reports size 0.
+TEST_F(ReadFileTest, RefusesAnEmptyFileAndANulByteAnywhere) {
+  const struct {
+    std::string content;
+    std::string path;  // m_path holding content when empty
+    std::string reason;
+  } cases[] = {
+      {std::string(), "", "empty file"},
+      {std::string("\0", 1), "", "NUL byte at offset 0"},
+      {std::string("\0[A]\nk = 9\n", 11), "", "NUL byte at offset 0"},
+      {std::string("[A]\nk = 9\n\0tail", 15), "", "NUL byte at offset 10"},
+      {std::string("[A]\nk = 9\n\0", 11), "", "NUL byte at offset 10"},
+      {std::string("a\0b\0", 4), "", "NUL byte at offset 1"},
+      {std::string(4096, '\0'), "", "NUL byte at offset 0"},
+      {std::string(), "/proc/self/status", "empty file"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.path.empty() ? m_path : c.path;
+    SCOPED_TRACE(path + " " + c.reason + " of " + std::to_string(c.content.size()));
+    if (c.path.empty()) Write(c.content);
+    char* const old = new char[4]();
+    char* buffer = old;
+    int size = 77;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadFileBinray(path.c_str(), buffer, size));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), path + ": " + c.reason + "\n");
+    EXPECT_EQ(buffer, old);
+    EXPECT_EQ(size, 77);
+    delete[] buffer;  // old, unless a read replaced (and freed) it
+  }
 }
 
 TEST_F(ReadFileTest, MissingFileLeavesBufferAndSizeUnchanged) {
@@ -250,8 +292,9 @@ TEST(ReadFile, RefusesWhatIsNotARegularFileAtOnce) {
 }
 
 // The size bound is inclusive: a file of exactly the largest size is read.
+// (Comment lines, since a file of NUL bytes is refused for them.)
 TEST_F(ReadFileTest, LargestFileIsReadOneByteMoreIsRefused) {
-  ASSERT_EQ(truncate(m_path.c_str(), kMaxIniFileLength), 0);
+  Write(std::string(kMaxIniFileLength, ';'));
   char* buffer = nullptr;
   int size = -1;
   ASSERT_TRUE(ReadFileBinray(m_path.c_str(), buffer, size));
@@ -259,7 +302,7 @@ TEST_F(ReadFileTest, LargestFileIsReadOneByteMoreIsRefused) {
   EXPECT_EQ(buffer[kMaxIniFileLength], '\0');
   delete[] buffer;
 
-  ASSERT_EQ(truncate(m_path.c_str(), kMaxIniFileLength + 1), 0);
+  Write(std::string(kMaxIniFileLength + 1, ';'));
   buffer = nullptr;
   size = 77;
   ::testing::internal::CaptureStderr();

@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <string>
@@ -276,6 +278,43 @@ TEST_F(ApiTest, SetIniFileRefusesWhatIsNotARegularFile) {
     EXPECT_TRUE(Get().iniReaders.empty());
   }
   unlink(fifo.c_str());
+}
+
+// Why a configuration file is refused is said once per call: by the engine's
+// read while it still loads, else by the API's own read of the debug flag
+// (the engine has loaded already, or the path does not fit the engine).
+TEST_F(ApiTest, SetIniFileSaysOnceWhyTheFileIsRefused) {
+  const std::string missing = ::testing::TempDir() + "api_missing_" + std::to_string(getpid()) + ".ini";
+  const std::string longPath = ::testing::TempDir() + std::string(200, 'd') + "/" + std::string(100, 'e') + ".ini";
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {missing, std::strerror(ENOENT)},
+      {WriteTempFile("api_empty.ini", ""), "empty file"},
+      {WriteTempFile("api_nul.ini", std::string("[A]\0k = 1\n", 10)), "NUL byte at offset 3"},
+      {::testing::TempDir(), "not a regular file"},
+      {longPath, std::strerror(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string line = c.path + ": " + c.reason + "\n";
+    for (const bool loadedBefore : {false, true}) {
+      SCOPED_TRACE(loadedBefore ? "loaded before" : "first call");
+      CZorLpr lpr;
+      if (loadedBefore) Load(lpr);
+      g_isPrintCount = 1;
+      ::testing::internal::CaptureStdout();
+      ::testing::internal::CaptureStderr();
+      const int loaded = lpr.SetIniFile(c.path.c_str());
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(loaded, 0);
+      EXPECT_EQ(err, line);
+      EXPECT_EQ(out, loadedBefore ? "" : "Load Ini Failed\n");
+      EXPECT_EQ(g_isPrintCount, 0);
+    }
+  }
 }
 
 TEST_F(ApiTest, SetDistLineHandsTheFiveValuesOn) {

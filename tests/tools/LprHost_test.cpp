@@ -119,6 +119,29 @@ TEST_F(LprHostTest, PrintsOneLinePerFrameInEveryLayout) {
   }
 }
 
+// A configuration that does not load ends the run before any frame, with
+// status 1 and one line naming the file: a missing file, an empty file, and
+// a file that reads but lacks what the recognizer needs.
+TEST_F(LprHostTest, ConfigurationThatDoesNotLoadExitsWithStatus1BeforeAnyFrame) {
+  const std::string stem = ::testing::TempDir() + "lpr_host_" + std::to_string(getpid());
+  const TempFile empty{stem + "_empty.ini"};
+  std::ofstream(empty.path, std::ios::binary | std::ios::trunc);
+  const TempFile partial{stem + "_partial.ini"};
+  std::ofstream(partial.path, std::ios::binary | std::ios::trunc) << "[DebugMode]\nUseDebugMsg = 0\n";
+  for (const std::string& ini : {stem + "_missing.ini", empty.path, partial.path}) {
+    SCOPED_TRACE(ini);
+    const Outcome o = RunHost({"--ini", ini, "--distline", "6.0,500,10.0,100,25.0", "data/sample.png"});
+    EXPECT_EQ(o.status, 1) << o.err;
+    const std::string line = "lpr_host: configuration '" + ini + "' did not load\n";
+    ASSERT_GE(o.err.size(), line.size()) << o.err;
+    EXPECT_EQ(o.err.substr(o.err.size() - line.size()), line) << o.err;
+    EXPECT_NE(o.out.find("SetIniFile " + ini + ": 0\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("frame "), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("SetDistLine"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("frames processed"), std::string::npos) << o.out;
+  }
+}
+
 // A binary PPM picture of the given size whose channels vary with x and y.
 std::string WritePicture(int width, int height) {
   const std::string path = ::testing::TempDir() + "lpr_host_" + std::to_string(getpid()) + "_" +
