@@ -16,11 +16,20 @@ function(zor_add_library name)
   endif()
 endfunction()
 
-# zor_add_gtest(<name> [SOURCES <files...>] [LIBS <targets...>])
-# GoogleTest program registered with CTest, one CTest entry per test case.
+# Time limit of every test, in seconds: a hung test ends and ctest names it.
+set(ZOR_TEST_TIMEOUT 300)
+# For the programs of long tests (the reading and power-cut sweeps).
+set(ZOR_LONG_TEST_TIMEOUT 1800)
+
+# zor_add_gtest(<name> [SOURCES <files...>] [LIBS <targets...>] [TIMEOUT <seconds>])
+# GoogleTest program registered with CTest, one CTest entry per test case,
+# each with the time limit TIMEOUT (default ZOR_TEST_TIMEOUT).
 # Without SOURCES it takes every *_test.cpp of the calling folder.
 function(zor_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT ${ZOR_TEST_TIMEOUT})
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
@@ -35,5 +44,5 @@ function(zor_add_gtest name)
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "ZOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}\\;ZOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "ZOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
