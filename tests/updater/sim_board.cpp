@@ -297,6 +297,20 @@ std::string Board::sleep_log() const
     return s.str();
 }
 
+namespace {
+
+// A null-terminated vector of the strings, as exec takes it.
+std::vector<char*> c_strings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> v;
+    for (const std::string& s : strings)
+        v.push_back(const_cast<char*>(s.c_str()));
+    v.push_back(nullptr);
+    return v;
+}
+
+}  // namespace
+
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     RunResult res;
@@ -304,13 +318,7 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     if (pipe(out) < 0 || pipe(err) < 0)
         return res;
     // Spawned, not forked: the test process may hold large boards in memory.
-    std::vector<char*> a, e;
-    for (const std::string& s : argv)
-        a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : env)
-        e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
+    std::vector<char*> a = c_strings(argv), e = c_strings(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -382,13 +390,7 @@ std::string slurp(const std::string& path)
 Background::Background(const std::vector<std::string>& argv, const std::vector<std::string>& env)
     : out_(temp_file("bg_out")), err_(temp_file("bg_err"))
 {
-    std::vector<char*> a, e;
-    for (const std::string& s : argv)
-        a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    for (const std::string& s : env)
-        e.push_back(const_cast<char*>(s.c_str()));
-    e.push_back(nullptr);
+    std::vector<char*> a = c_strings(argv), e = c_strings(env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

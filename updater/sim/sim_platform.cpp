@@ -332,6 +332,16 @@ void note_data(int fd, const std::string& logical)
         close(rd);
 }
 
+// A change of the name at `logical`, kept until its folder is synced.
+NameChange& note_name(const std::string& logical)
+{
+    NameChange c;
+    c.dir = parent_of(logical);
+    c.path = logical;
+    unsynced().names.push_back(c);
+    return unsynced().names.back();
+}
+
 // A file just created through fd: the name and its (empty) data are unsynced.
 void note_created(int fd, const std::string& logical)
 {
@@ -339,11 +349,7 @@ void note_created(int fd, const std::string& logical)
     if (!tracking(logical) || fstat(fd, &st) < 0)
         return;
     unsynced().data[std::make_pair(st.st_dev, st.st_ino)] = {logical, std::string()};
-    NameChange c;
-    c.dir = parent_of(logical);
-    c.path = logical;
-    c.created = true;
-    unsynced().names.push_back(c);
+    note_name(logical).created = true;
 }
 
 // What stands at the real path now, as it would survive a cut: a file's synced data.
@@ -385,11 +391,8 @@ void note_removed(const std::string& logical, const std::string& real)
 {
     if (!tracking(logical))
         return;
-    NameChange c;
-    c.dir = parent_of(logical);
-    c.path = logical;
-    c.replaced = entry_at(real);
-    unsynced().names.push_back(c);
+    Entry before = entry_at(real);
+    note_name(logical).replaced = before;
 }
 
 // A rename about to happen: what it replaces, and where the moved data lives now.
@@ -397,12 +400,10 @@ void note_renamed(const std::string& from, const std::string& to)
 {
     if (!tracking(to))
         return;
-    NameChange c;
-    c.dir = parent_of(to);
-    c.path = to;
+    Entry before = entry_at(board_path(to.c_str()));
+    NameChange& c = note_name(to);
     c.from = from;
-    c.replaced = entry_at(board_path(to.c_str()));
-    unsynced().names.push_back(c);
+    c.replaced = before;
     struct stat st;
     if (lstat(board_path(from.c_str()).c_str(), &st) == 0) {
         auto it = unsynced().data.find(std::make_pair(st.st_dev, st.st_ino));
@@ -413,13 +414,8 @@ void note_renamed(const std::string& from, const std::string& to)
 
 void note_mkdir(const std::string& logical)
 {
-    if (!tracking(logical))
-        return;
-    NameChange c;
-    c.dir = parent_of(logical);
-    c.path = logical;
-    c.created = true;
-    unsynced().names.push_back(c);
+    if (tracking(logical))
+        note_name(logical).created = true;
 }
 
 // fsync: a file's data, or a folder's names, are kept from now on.
