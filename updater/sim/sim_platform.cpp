@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -163,6 +164,17 @@ struct Power {
 
 enum class Act { Do, Half, Fail };
 
+// The whole of an open file, read from its start.
+std::string read_all(int fd)
+{
+    std::string text;
+    char buf[4096];
+    ssize_t r;
+    for (off_t off = 0; (r = pread(fd, buf, sizeof(buf), off)) > 0; off += r)
+        text.append(buf, static_cast<size_t>(r));
+    return text;
+}
+
 Power& power_state()
 {
     static Power p;
@@ -175,11 +187,7 @@ Power& power_state()
     int fd = p.fd;
     if (!present || p.root != board || st.st_ino != p.ino || fd < 0)
         fd = present ? open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    std::string text;
-    char buf[512];
-    ssize_t r;
-    for (off_t off = 0; fd >= 0 && (r = pread(fd, buf, sizeof(buf), off)) > 0; off += r)
-        text.append(buf, static_cast<size_t>(r));
+    const std::string text = fd >= 0 ? read_all(fd) : std::string();
     if (p.root == board && fd == p.fd && p.text == text)
         return p;
     if (p.fd >= 0 && p.fd != fd)
@@ -295,16 +303,6 @@ std::string parent_of(const std::string& logical)
 {
     const size_t slash = logical.find_last_of('/');
     return slash == 0 || slash == std::string::npos ? "/" : logical.substr(0, slash);
-}
-
-std::string read_all(int fd)
-{
-    std::string text;
-    char buf[4096];
-    ssize_t r;
-    for (off_t off = 0; (r = pread(fd, buf, sizeof(buf), off)) > 0; off += r)
-        text.append(buf, static_cast<size_t>(r));
-    return text;
 }
 
 void write_whole(const std::string& real, const std::string& data, mode_t mode)
@@ -457,27 +455,6 @@ void put_back(const std::string& real, const Entry& e)
     }
 }
 
-void remove_tree(const std::string& real)
-{
-    struct stat st;
-    if (lstat(real.c_str(), &st) < 0)
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* d = opendir(real.c_str())) {
-            std::vector<std::string> names;
-            while (struct dirent* de = readdir(d))
-                if (strcmp(de->d_name, ".") != 0 && strcmp(de->d_name, "..") != 0)
-                    names.push_back(de->d_name);
-            closedir(d);
-            for (const std::string& n : names)
-                remove_tree(real + "/" + n);
-        }
-        rmdir(real.c_str());
-    } else {
-        unlink(real.c_str());
-    }
-}
-
 // The board after a cut: every file's data as last synced, then every
 // unsynced change of names undone, latest first.
 void forget_unsynced()
@@ -493,7 +470,8 @@ void forget_unsynced()
     for (auto it = u.names.rbegin(); it != u.names.rend(); ++it) {
         const std::string real = board_path(it->path.c_str());
         if (it->created) {
-            remove_tree(real);
+            std::error_code ignored;
+            std::filesystem::remove_all(real, ignored);
         } else if (!it->from.empty()) {
             if (rename(real.c_str(), board_path(it->from.c_str()).c_str()) < 0)
                 perror(("update_sim: undoing the rename to " + real).c_str());
@@ -987,13 +965,12 @@ int plat_mkdir(const char* path, mode_t mode)
 {
     const std::string real = board_path(path);
     const std::string logical = path ? path : "";
-    int rc = name_op("mkdir", logical, !exists_at(AT_FDCWD, real), [] {}, [&] {
+    return name_op("mkdir", logical, !exists_at(AT_FDCWD, real), [] {}, [&] {
         const int r = mkdir(real.c_str(), mode);
         if (r == 0)
             note_mkdir(logical);
         return r;
     });
-    return rc;
 }
 
 int plat_fchmod(int fd, mode_t mode)
