@@ -357,26 +357,11 @@ int open_temporary(int dfd, const std::string& dir, const std::string& name, std
     return -1;
 }
 
-// True when `name` in the folder holds exactly the entry's bytes.
-bool holds_entry(int dfd, const std::string& name, int fd, uint32_t offset, uint32_t size)
-{
-    int in = plat_openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (in < 0)
-        return false;
-    struct stat st;
-    uint32_t have = 0, want = 1;
-    const bool same = plat_fstat(in, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(size) &&
-                      range_crc(in, 0, size, &have) == 0 && range_crc(fd, offset, size, &want) == 0 &&
-                      have == want;
-    plat_close(in);
-    return same;
-}
-
 // Copies the entry into a temporary file inside the folder, syncs it and
-// renames it over `name`; the folder is synced last. A failed folder sync
-// after the rename does not undo it: everything is synced and the name, read
-// back, decides. 0, or -1 with errno set (before the rename: no temporary
-// file left, the old file in place).
+// renames it over `name`; the folder is synced last. 0, or -1 with errno set:
+// before the rename with no temporary file left and the old file in place;
+// after it (the folder's sync failed) with the new file possibly in place,
+// since a rename is not undone and a read-back cannot show it lasts.
 int replace_in_folder(int dfd, const std::string& dir, const std::string& name, int fd, uint32_t offset,
                       uint32_t size)
 {
@@ -404,13 +389,10 @@ int replace_in_folder(int dfd, const std::string& dir, const std::string& name, 
         return -1;
     }
     if (plat_fsync(dfd) < 0) {
+        const int err = errno;
         perror("fsync output folder");
-        plat_sync();
-        if (!holds_entry(dfd, name, fd, offset, size)) {
-            fprintf(stderr, "%s does not hold the new copy\n", joined(dir, name).c_str());
-            errno = EIO;
-            return -1;
-        }
+        errno = err;
+        return -1;
     }
     return 0;
 }
@@ -523,10 +505,14 @@ int make_dir_path(const char* path)
         const std::string parent = slash == 0 ? "/" : prefix.substr(0, slash);
         int fd = plat_open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         const bool synced = fd >= 0 && plat_fsync(fd) == 0;
+        const int err = errno;
         if (fd >= 0)
             plat_close(fd);
-        if (!synced)
+        if (!synced) {
+            fprintf(stderr, "Cannot sync %s after making %s: %s\n", parent.c_str(), prefix.c_str(), strerror(err));
+            errno = err;
             return -1;
+        }
     }
     return 0;
 }

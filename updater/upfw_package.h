@@ -78,10 +78,10 @@ int open_new_file(const char* path, int access, mode_t mode);
 // with something in it) is stepped around to "<name>.tmp.1" and on, each
 // such name reported. The folder is opened without following a link at it
 // and must belong to root (or to the user running this); names are resolved
-// relative to it. 0 when the name holds the copy: after the rename a failed
-// folder sync is reported, everything is synced and the name, read back,
-// decides. -1 otherwise: before the rename with the old file untouched and no
-// temporary file left.
+// relative to it. 0 once the copy is renamed into place and the folder
+// synced. -1 otherwise: before the rename with the old file untouched and no
+// temporary file left; when the folder's sync after the rename fails, the new
+// file may be in place (the rename is not undone) but is not known to last.
 int extract_package_entry(int fd, const char* out_path, uint32_t offset, uint32_t size);
 int analyse_package(const char* path, int mode);
 
@@ -94,7 +94,8 @@ uint32_t upfw_crc32(uint32_t crc, const void* data, size_t length);
 
 int is_directory(const char* path);
 // Makes every missing folder along the path (mode 0775), syncing the folder
-// each is made in so that it lasts. 0, or -1 when one cannot be made or synced.
+// each is made in so that it lasts. 0, or -1 when one cannot be made or
+// synced; a failed sync is reported with the new folder's name.
 int make_dir_path(const char* path);
 
 // Builds "upfw.bin" from the images under "image/" of the working folder.

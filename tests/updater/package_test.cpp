@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <errno.h>
 #include <fcntl.h>
 
 #include <filesystem>
@@ -369,10 +370,10 @@ TEST_F(PackageTest, EntryFileIsReplacedWholeOrNotAtAll)
     EXPECT_FALSE(board.exists(file + ".tmp"));
 }
 
-// Once the copy is renamed over the name, a failed folder sync does not undo
-// it: the failure is reported, everything is synced and, the name holding the
-// copy, the result is 0.
-TEST_F(PackageTest, FailedFolderSyncAfterTheRenameKeepsTheNewFile)
+// A failed folder sync after the rename fails the copy: the rename is not
+// undone, so the new file may be in place, but nothing stands in for the
+// sync (no read-back, no sync of everything).
+TEST_F(PackageTest, FailedFolderSyncAfterTheRenameFailsTheCopy)
 {
     const Bytes p = make_package({{UPFW_SLOT_TOOL, pattern(3000, 4)}});
     put(p);
@@ -384,14 +385,18 @@ TEST_F(PackageTest, FailedFolderSyncAfterTheRenameKeepsTheNewFile)
     int fd = open(board.path(pkg).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     CaptureStderr();
-    EXPECT_EQ(extract_package_entry(fd, file.c_str(), 2048, 3000), 0);
+    errno = 0;
+    EXPECT_EQ(extract_package_entry(fd, file.c_str(), 2048, 3000), -1);
+    EXPECT_EQ(errno, EIO);
     EXPECT_EQ(GetCapturedStderr(), "fsync output folder: Input/output error\n");
     close(fd);
     std::remove(board.path("/power").c_str());
     EXPECT_TRUE(board.read_bytes(file) == pattern(3000, 4));
     EXPECT_FALSE(board.exists(file + ".tmp"));
     const std::string ops = board.read_file("/ops.log");
-    EXPECT_NE(ops.find("7 fsync /mnt/nand/tlq2 0 0\n8 sync / 0 0\n"), std::string::npos) << ops;
+    EXPECT_NE(ops.find("6 rename /mnt/nand/tlq2/TLQ_config.bin 0 0\n7 fsync /mnt/nand/tlq2 0 0\n"), std::string::npos)
+        << ops;
+    EXPECT_EQ(ops.find("\n8 "), std::string::npos) << ops;
 }
 
 TEST_F(PackageTest, DirectoriesAreMadeAlongThePath)
@@ -399,6 +404,17 @@ TEST_F(PackageTest, DirectoriesAreMadeAlongThePath)
     EXPECT_EQ(make_dir_path("/mnt/nand/tlq2/a/b"), 0);
     EXPECT_EQ(is_directory("/mnt/nand/tlq2/a/b"), 1);
     EXPECT_EQ(make_dir_path("/mnt/nand/tlq2/a/b"), 0);  // already there
+    // Each new folder's parent is synced; a failed sync names the new folder.
+    board.write_file("/power", "count\nfail 4\n");
+    CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(make_dir_path("/mnt/nand/c/d"), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(GetCapturedStderr(), "Cannot sync /mnt/nand/c after making /mnt/nand/c/d: Input/output error\n");
+    EXPECT_EQ(board.read_file("/ops.log"),
+              "1 mkdir /mnt/nand/c 0 0\n2 fsync /mnt/nand 0 0\n3 mkdir /mnt/nand/c/d 0 0\n"
+              "4 fsync /mnt/nand/c 0 0\n");
+    std::remove(board.path("/power").c_str());
     board.write_file("/mnt/nand/file", "x");
     EXPECT_EQ(make_dir_path("/mnt/nand/file/sub"), -1);
     EXPECT_EQ(is_directory("/mnt/nand/file"), 0);

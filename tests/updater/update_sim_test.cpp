@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 using namespace simboard;
 
@@ -139,8 +140,31 @@ TEST(UpdateSim, InstallsIntoTheInactiveSlot)
     EXPECT_EQ(env["fs1"], "name:fs1\tver:0x2b070046\tsize:2097152\tdate:0x07e8010a ");
 }
 
+namespace {
+
+// Number of the step of a healthy install that is the `kind` step on `path`.
+long step_of(const Install& in, const std::string& kind, const std::string& path)
+{
+    Board b;
+    b.write_bytes("/dev/shm/updateFM.bin", in.package());
+    b.write_file("/power", "count\n");
+    EXPECT_EQ(update(b, {"-u"}).status, 0);
+    std::istringstream ops(b.read_file("/ops.log"));
+    long n;
+    std::string k, p, rest;
+    while (ops >> n >> k >> p && std::getline(ops, rest))
+        if (k == kind && p == path)
+            return n;
+    ADD_FAILURE() << "no step " << kind << " " << path;
+    return 0;
+}
+
+}  // namespace
+
 TEST(UpdateSim, FailuresGiveTheirCodesAndLogs)
 {
+    // The tool image's folder sync, after its rename.
+    const long folder_sync = step_of(Install(), "fsync", "/mnt/nand/tlq2");
     struct Case {
         const char* what;
         std::function<void(Board&)> setup;
@@ -149,6 +173,7 @@ TEST(UpdateSim, FailuresGiveTheirCodesAndLogs)
         const char* code;
         const char* message;
         const char* erased;  // expected command log
+        const char* err = "";  // expected on standard error
     };
     const Case cases[] = {
         {"read-back flips a bit", [](Board& b) { b.set_fail("fs2", "flip 1000"); }, 0, 14, "1038\n",
@@ -168,6 +193,9 @@ TEST(UpdateSim, FailuresGiveTheirCodesAndLogs)
         {"no kernel", nullptr, 2, 247, "-9\n", "update kernel partition faild!\n", ""},
         {"network root", [](Board& b) { b.set_cmdline("root=/dev/nfs"); }, 0, 246, "-10\n",
          "update filesys partition faild!\n", ""},
+        {"tool image folder sync fails",
+         [&](Board& b) { b.write_file("/power", "fail " + std::to_string(folder_sync) + "\n"); }, 0, 255, "-1\n",
+         "update faild!\n", "", "fsync output folder: Input/output error\nRead tool failed!!!!: Input/output error\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,6 +211,7 @@ TEST(UpdateSim, FailuresGiveTheirCodesAndLogs)
         EXPECT_EQ(log.code, c.code);
         EXPECT_EQ(log.message, c.message);
         EXPECT_EQ(b.command_log(), c.erased);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         // The boot variables still name the running system.
         auto env = printenv(b);
         EXPECT_EQ(env["bootargs"], kBootargs);
