@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -190,7 +191,14 @@ void take_install_lock(void)
         fprintf(stderr, "Another install is running: %s is locked\n", UPDATE_LOCK_PATH);
         exit(UPDATE_EXIT_BUSY);
     }
-    fprintf(stderr, "Cannot lock %s: %s\n", UPDATE_LOCK_PATH, strerror(errno));
+    // Name what stands at the path when it is not a file the lock can take.
+    const int err = errno;
+    struct stat st;
+    const char* cause = strerror(err);
+    if (plat_lstat(UPDATE_LOCK_PATH, &st) == 0 && !S_ISREG(st.st_mode))
+        cause = S_ISLNK(st.st_mode) ? "it is a symbolic link" : S_ISDIR(st.st_mode) ? "it is a folder"
+                                                                                   : "it is not a regular file";
+    fprintf(stderr, "Cannot lock %s: %s\n", UPDATE_LOCK_PATH, cause);
     exit(255);
 }
 

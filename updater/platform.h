@@ -56,9 +56,10 @@ int plat_renameat(int olddirfd, const char* oldname, int newdirfd, const char* n
 
 // Takes the exclusive lock on the file at `path` (created when missing, never
 // through a symbolic link; it must be a regular file) and holds it until the
-// process ends, however it ends: the lock goes with the process. 0 when
-// taken; -1 with errno EWOULDBLOCK when another process holds it, or the
-// open, check or lock failure.
+// process ends, however it ends: the lock goes with the process and with the
+// tools it started through plat_run, which hold it until they end too. 0
+// when taken; -1 with errno EWOULDBLOCK when another process holds it, or
+// the open, check or lock failure.
 int plat_lock_file(const char* path);
 
 // MTD requests; each returns what the ioctl returns (-1 with errno on failure).
@@ -79,7 +80,8 @@ void plat_reg_write(void* base, size_t offset, uint32_t value);
 
 // Runs one fixed external tool (argv[0] an absolute path, null-terminated
 // vector, fixed environment) and returns its exit status, or -1 when it
-// cannot be started or did not exit normally.
+// cannot be started or did not exit normally. The tool shares the install
+// lock while it runs.
 int plat_run(const char* const argv[]);
 
 // Sleeps.

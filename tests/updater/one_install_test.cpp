@@ -1,10 +1,23 @@
 // Two runs of update_sim on one board: while one that changes the board is
 // paused at one of its steps, a second that would change the board ends at
-// once and changes nothing; a run that was killed leaves no lock behind.
+// once and changes nothing; a run that was killed leaves no lock behind, but
+// a tool it started keeps it until the tool ends; a lock path that is not a
+// plain file is refused.
+#include "platform/lock_file.h"
+#include "platform/run_tool.h"
 #include "sim_board.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace simboard;
@@ -50,19 +63,30 @@ std::vector<Step> steps_of(const Board& b)
     return steps;
 }
 
-// Number of the first step of a healthy install that `pick` accepts.
-long first_step(bool (*pick)(const Step&))
+// The steps of a healthy install, counted once.
+const std::vector<Step>& healthy_steps()
 {
-    Board b;
-    lay_out(b);
-    b.write_file("/power", "count\n");
-    RunResult r = run(update_args({"-u"}), env_of(b));
-    EXPECT_EQ(r.status, 0) << r.err;
-    for (const Step& s : steps_of(b))
-        if (pick(s))
-            return s.n;
-    ADD_FAILURE() << "no such step";
-    return 1;
+    static const std::vector<Step> steps = [] {
+        Board b;
+        lay_out(b);
+        b.write_file("/power", "count\n");
+        RunResult r = run(update_args({"-u"}), env_of(b));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return steps_of(b);
+    }();
+    return steps;
+}
+
+// Number of the first (or the last) step of a healthy install that `pick` accepts.
+long step_where(bool (*pick)(const Step&), bool last = false)
+{
+    long n = 0;
+    for (const Step& s : healthy_steps())
+        if (pick(s) && (last || n == 0))
+            n = s.n;
+    if (n == 0)
+        ADD_FAILURE() << "no such step";
+    return n ? n : 1;
 }
 
 bool on_a_partition(const Step& s)
@@ -73,6 +97,8 @@ bool on_a_partition(const Step& s)
 bool on_the_tool_image(const Step& s) { return s.kind == "write" && s.path.find("/mnt/nand/tlq2/") == 0; }
 
 bool on_the_environment(const Step& s) { return s.path == "/dev/mtd1" || s.path == "/dev/mtd2"; }
+
+bool on_the_log(const Step& s) { return s.path == "/mnt/nand/upfw.log"; }
 
 // The install that holds the lock, paused before step `n`.
 struct Paused {
@@ -100,18 +126,22 @@ struct Paused {
 
 }  // namespace
 
-// Paused before its first partition's erase, before its first write of the
-// tool image, or in its environment store: a second install, an analysis or a
-// variable edit is refused; a listing runs.
+// Paused at any of its steps, from its first partition's erase to the last
+// write of its result log: a second install, an analysis or a variable edit is
+// refused; a listing runs.
 TEST(OneInstall, SecondRunWhileTheFirstIsPausedChangesNothing)
 {
     const struct {
         const char* where;
         bool (*pick)(const Step&);
+        bool last;
     } pauses[] = {
-        {"first partition step", on_a_partition},
-        {"tool image write", on_the_tool_image},
-        {"environment store", on_the_environment},
+        {"first partition step", on_a_partition, false},
+        {"tool image write", on_the_tool_image, false},
+        {"first environment store", on_the_environment, false},
+        {"last partition write", on_a_partition, true},
+        {"final environment store", on_the_environment, true},
+        {"result log", on_the_log, true},
     };
     const struct {
         std::vector<std::string> args;
@@ -124,7 +154,7 @@ TEST(OneInstall, SecondRunWhileTheFirstIsPausedChangesNothing)
     };
     for (const auto& p : pauses) {
         SCOPED_TRACE(p.where);
-        Paused run1(first_step(p.pick));
+        Paused run1(step_where(p.pick, p.last));
         for (const auto& s : seconds) {
             SCOPED_TRACE(s.args[0]);
             const auto before = board_files(run1.board);
@@ -181,7 +211,7 @@ TEST(OneInstall, OptionsThatChangeTheBoardTakeTheLock)
         {{"--pri_addr", "0x100"}, false},
         {{"--bogus", "-D", "3"}, false},
     };
-    Paused run1(first_step(on_a_partition));
+    Paused run1(step_where(on_a_partition));
     for (const auto& c : cases) {
         std::string line;
         for (const std::string& a : c.args)
@@ -205,7 +235,7 @@ TEST(OneInstall, OptionsThatChangeTheBoardTakeTheLock)
 // process killed at a step) or was killed while paused, the next one runs.
 TEST(OneInstall, KilledRunLeavesNoLockBehind)
 {
-    const long step = first_step(on_a_partition);
+    const long step = step_where(on_a_partition);
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "killed while paused" : "power cut");
         Board b;
@@ -222,5 +252,105 @@ TEST(OneInstall, KilledRunLeavesNoLockBehind)
         RunResult r = run(update_args({"-u"}), env_of(b));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(b.read_file("/mnt/nand/upfw.log").substr(0, 2), "0\n");
+    }
+}
+
+// Something other than a plain file at the lock path: the run ends at once
+// with one line naming the path and what stands there, follows no link,
+// creates nothing and changes nothing on the board.
+TEST(OneInstall, LockPathThatIsNotAPlainFileIsRefused)
+{
+    const std::string lock = "/var/run/update.lock";
+    const struct {
+        const char* what;
+        std::function<void(Board&)> place;
+        const char* cause;
+    } cases[] = {
+        {"link to a file",
+         [&](Board& b) {
+             b.write_file("/tmp/target", "not a lock");
+             ASSERT_EQ(symlink(b.path("/tmp/target").c_str(), b.path(lock).c_str()), 0);
+         },
+         "it is a symbolic link"},
+        {"dangling link", [&](Board& b) { ASSERT_EQ(symlink(b.path("/tmp/none").c_str(), b.path(lock).c_str()), 0); },
+         "it is a symbolic link"},
+        {"link to a folder", [&](Board& b) { ASSERT_EQ(symlink(b.path("/tmp").c_str(), b.path(lock).c_str()), 0); },
+         "it is a symbolic link"},
+        {"FIFO", [&](Board& b) { ASSERT_EQ(mkfifo(b.path(lock).c_str(), 0600), 0); }, "it is not a regular file"},
+        {"folder", [&](Board& b) { ASSERT_TRUE(std::filesystem::create_directory(b.path(lock))); }, "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Board b;
+        lay_out(b);
+        c.place(b);
+        const auto before = board_files(b);
+        RunResult r = run(update_args({"-u"}), env_of(b));
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, "Cannot lock " + lock + ": " + c.cause + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(board_files(b) == before) << "the run changed the board";
+    }
+}
+
+// The tools an install starts share its lock. The real platform's command
+// runner starts a tool that waits for the test; the process holding the lock
+// is killed meanwhile: the lock is refused until the tool has ended.
+TEST(OneInstall, ToolOfAKilledInstallHoldsTheLockUntilItEnds)
+{
+    Board b;  // a fresh folder
+    const std::string lock = b.path("/var/run/update.lock"), go = b.path("/tmp/go"), pid_file = b.path("/tmp/pid");
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    const std::string script = "echo $$ > " + pid_file + ".new && mv " + pid_file + ".new " + pid_file +
+                               " && read line < " + go;
+    fflush(nullptr);
+    const pid_t installer = fork();
+    ASSERT_GE(installer, 0);
+    if (installer == 0) {
+        static const char* const env[] = {"PATH=/usr/bin:/bin", nullptr};
+        const char* const argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        if (lock_file_at(lock.c_str()) != 0)
+            _exit(2);
+        _exit(run_tool(argv, env) == 0 ? 0 : 3);
+    }
+    // The tool has started once it has written its process number.
+    pid_t tool = 0;
+    for (int i = 0; i < 3000 && tool == 0; ++i) {
+        std::ifstream in(pid_file);
+        if (!(in >> tool))
+            usleep(10000);
+    }
+    ASSERT_GT(tool, 0) << "the tool did not start";
+    ASSERT_EQ(kill(installer, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(installer, &status, 0), installer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    errno = 0;
+    const int early = lock_file_at(lock.c_str());
+    const int early_err = errno;
+    if (early == 0) {
+        close(held_lock_fd);
+        held_lock_fd = -1;
+    }
+    EXPECT_EQ(early, -1) << "the lock went with the installer, the tool still runs";
+    EXPECT_EQ(early_err, EWOULDBLOCK);
+    EXPECT_EQ(kill(tool, 0), 0) << "the tool ended with the installer";
+
+    // The tool ends: the lock is free.
+    const int w = open(go.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // the tool waits there to read
+    ASSERT_GE(w, 0) << "the tool is not waiting";
+    ASSERT_EQ(write(w, "\n", 1), 1);
+    close(w);
+    bool taken = false;
+    for (int i = 0; i < 3000 && !taken; ++i) {
+        taken = lock_file_at(lock.c_str()) == 0;
+        if (!taken)
+            usleep(10000);
+    }
+    EXPECT_TRUE(taken) << "the lock stayed held after the tool ended";
+    if (taken) {
+        close(held_lock_fd);
+        held_lock_fd = -1;
     }
 }

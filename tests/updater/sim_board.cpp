@@ -463,6 +463,8 @@ std::map<std::string, std::string> board_files(const Board& b)
             files[rel] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_directory())
             files[rel + "/"] = "";
+        else if (e.is_fifo())
+            files[rel] = "<fifo>";  // reading one would wait for a writer
         else
             files[rel] = slurp(e.path().string());
     }

@@ -137,7 +137,8 @@ private:
     std::string out_, err_;
 };
 
-// Every file of the board folder and its bytes, by board path.
+// Every file of the board folder and its bytes, by board path; links by
+// their target, folders and FIFOs by a mark.
 std::map<std::string, std::string> board_files(const Board& b);
 
 }  // namespace simboard

@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The descriptor that holds this process's lock, or -1. It is closed on
+// exec; the tools the installer starts get it on purpose (see run_tool.h).
+inline int held_lock_fd = -1;
+
 // Opens (creating when missing, never through a link, never blocking on a
 // FIFO) the regular file at `path` and takes its exclusive lock. The
 // descriptor stays open on purpose: the lock lasts as long as the process.
@@ -29,5 +33,6 @@ inline int lock_file_at(const char* path)
         errno = err;
         return -1;
     }
+    held_lock_fd = fd;
     return 0;
 }

@@ -1,6 +1,7 @@
 // Real platform layer of `update`: direct POSIX and ioctl calls.
 #include "platform.h"
 #include "platform/lock_file.h"
+#include "platform/run_tool.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 int plat_init(void) { return 0; }
@@ -92,22 +92,7 @@ int plat_run(const char* const argv[])
 {
     // Fixed environment: nothing of the caller's environment reaches the tool.
     static const char* const env[] = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", nullptr};
-    fflush(nullptr);  // buffered output must not be written twice or out of order
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(env));
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    if (!WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return run_tool(argv, env);
 }
 
 void plat_sleep(unsigned seconds) { sleep(seconds); }
