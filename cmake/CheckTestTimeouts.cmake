@@ -1,12 +1,37 @@
+cmake_minimum_required(VERSION 3.20)
 # cmake -DCTEST=<ctest> -DBUILD=<build folder> -P CheckTestTimeouts.cmake
 # Fails, naming them, when tests of the build folder carry no time limit
 # (no TIMEOUT property, or 0, which means none): a hung test must end and be
 # named by ctest instead of holding the whole run until its outer limit.
-execute_process(COMMAND ${CTEST} --test-dir ${BUILD} --show-only=json-v1
-                OUTPUT_VARIABLE json RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ctest --show-only failed (${rc}): ${err}")
+# The placeholders gtest_discover_tests leaves for test programs that were not
+# built (<program>_NOT_BUILT, without properties) are left out and named.
+
+# list_tests(<variable> <ctest arguments>...): the JSON listing of the tests.
+function(list_tests variable)
+  execute_process(COMMAND ${CTEST} --test-dir ${BUILD} ${ARGN} --show-only=json-v1
+                  OUTPUT_VARIABLE json RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ctest --show-only failed (${rc}): ${err}")
+  endif()
+  set(${variable} "${json}" PARENT_SCOPE)
+endfunction()
+
+set(unbuilt "_NOT_BUILT$")
+list_tests(json -R ${unbuilt})
+string(JSON count LENGTH "${json}" tests)
+if(count GREATER 0)
+  set(names)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${json}" tests ${i} name)
+    list(APPEND names "${name}")
+  endforeach()
+  list(JOIN names " " names)
+  message(STATUS "Not built, left out: ${names}")
 endif()
+
+# Every test of this listing, which has no placeholders, is checked.
+list_tests(json -E ${unbuilt})
 string(JSON count LENGTH "${json}" tests)
 set(blank "[ \t\r\n]*")
 string(REGEX MATCHALL "\"name\"${blank}:${blank}\"TIMEOUT\"${blank},${blank}\"value\"${blank}:${blank}[0-9.]+"
