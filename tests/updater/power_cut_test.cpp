@@ -1,7 +1,9 @@
 // An install on the simulated board, interrupted at every step that changes
 // the board: the power goes (before the step, or half-way through it), or the
-// step fails once. After each run the board is judged as the boot loader
-// would judge it at the next start.
+// step fails once. A cut loses what was not synced: all of it, or with
+// "names" (the board's milder outcome) the files' data only, every create,
+// rename and unlink kept. After each run the board is judged as the boot
+// loader would judge it at the next start.
 //
 // Steps inside a long run of one kind on one device (the page writes of a
 // partition, the block erases of flash_erase) are sampled: the first two,
@@ -11,6 +13,8 @@
 // each run of them: the steps between leave the environment as it was.
 //
 // In the sanitizer build every second step of each of these lists is taken.
+// A power cut, though, is judged at every step on /mnt/nand (the tool image,
+// its folder, the result log) in every build: those steps are never sampled.
 //
 // Each sweep prints its table: runs per outcome and faults per kind.
 #include "sim_board.h"
@@ -142,6 +146,9 @@ private:
     std::vector<std::string> dirs_;
     std::map<std::string, std::string> files_;
 };
+
+// A step on the flash file system: the tool image, its folder or the result log.
+bool on_nand(const Op& op) { return op.path == "/mnt/nand" || op.path.compare(0, 10, "/mnt/nand/") == 0; }
 
 // The steps a sweep visits: all but the middle of long runs of one kind on one path.
 std::vector<const Op*> sample(const std::vector<Op>& ops)
@@ -501,15 +508,34 @@ bool in_boot_loader_window(const Op& op, const std::vector<Op>& ops)
     return first && op.n >= first && op.n <= last;
 }
 
-// Runs one mode ("cut", "torn", "fail") at each of `steps`.
+// The steps of a list that a sweep takes: every kStride-th, and, for a power
+// cut, every one on /mnt/nand.
+std::vector<const Op*> taken(const std::vector<const Op*>& steps, bool cut)
+{
+    std::vector<const Op*> picked;
+    size_t others = 0;
+    for (const Op* op : steps)
+        if ((cut && on_nand(*op)) || others++ % kStride == 0)
+            picked.push_back(op);
+    return picked;
+}
+
+// The power file's line for a mode ("cut", "torn", "fail", "cut names",
+// "torn names") at step n: "names" goes after the step's number.
+std::string power_line(const std::string& mode, long n)
+{
+    const size_t space = mode.find(' ');
+    return mode.substr(0, space) + " " + std::to_string(n) + (space == std::string::npos ? "" : mode.substr(space));
+}
+
+// Runs one mode at each step of `steps` that the sweep takes.
 void sweep(Sweep& s, const std::vector<Op>& ops, const std::vector<const Op*>& steps, const std::string& mode,
            Table& t)
 {
     const bool cut = mode != "fail";
     int reported = 0;
-    for (size_t i = 0; i < steps.size(); i += kStride) {
-        const Op* op = steps[i];
-        RunResult r = s.install(mode + " " + std::to_string(op->n));
+    for (const Op* op : taken(steps, cut)) {
+        RunResult r = s.install(power_line(mode, op->n));
         Verdict v = s.judge(r, cut);
         // The exception: a boot loader being rewritten.
         if (v.boot_loader_window && !in_boot_loader_window(*op, ops))
@@ -569,8 +595,9 @@ std::vector<const Op*> boot_loader_steps(const std::vector<const Op*>& steps)
 
 // One mode at every sampled step of an install, on a board whose boot loader
 // the package does not replace, and then on one whose boot loader it does
-// (there only the steps that differ: those of the boot loader and its record).
-void every_step(const char* mode)
+// (there only the steps that differ: those of the boot loader and its
+// record). A power cut also takes every step on /mnt/nand, on both boards.
+void every_step(const std::string& mode)
 {
     for (bool boot_loader : {false, true}) {
         const std::string board = boot_loader ? "boot loader rewritten" : "boot loader kept";
@@ -589,9 +616,14 @@ void every_step(const char* mode)
         // The counted run wrote the new slot's partitions.
         for (const char* dev : {"/dev/mtd4", "/dev/mtd6"})
             ASSERT_TRUE(std::any_of(ops.begin(), ops.end(), [&](const Op& o) { return o.path == dev; })) << dev;
-        const std::vector<const Op*> steps = boot_loader ? boot_loader_steps(sample(ops)) : sample(ops);
+        const bool cut = mode != "fail";
+        const std::vector<const Op*> sampled = boot_loader ? boot_loader_steps(sample(ops)) : sample(ops);
+        std::vector<const Op*> steps;
+        for (const Op& op : ops)
+            if ((cut && on_nand(op)) || std::find(sampled.begin(), sampled.end(), &op) != sampled.end())
+                steps.push_back(&op);
         ASSERT_FALSE(steps.empty());
-        Table t{board + ", " + mode + " at " + std::to_string((steps.size() + kStride - 1) / kStride) + " of " +
+        Table t{board + ", " + mode + " at " + std::to_string(taken(steps, cut).size()) + " of " +
                 std::to_string(ops.size()) + " steps"};
         sweep(s, ops, steps, mode, t);
     }
@@ -603,6 +635,10 @@ void every_step(const char* mode)
 TEST(PowerCut, CutBeforeEveryStep) { every_step("cut"); }
 // The step is done half-way (half the bytes written or erased), then the power goes.
 TEST(PowerCut, TornStepThenCut) { every_step("torn"); }
+// The same two with the names kept: a cut loses the files' unsynced data
+// only, so a rename stands even when the data it names was never synced.
+TEST(PowerCut, CutBeforeEveryStepNamesKept) { every_step("cut names"); }
+TEST(PowerCut, TornStepThenCutNamesKept) { every_step("torn names"); }
 
 // The step fails once (EIO) and the install goes on as it would.
 TEST(PowerCut, OneFailedStep) { every_step("fail"); }

@@ -4,8 +4,8 @@
 // MTD devices, the product-code EEPROM and the MDIO window are modelled from
 // plain files of that folder (see updater/README.md); external tools are
 // emulated in-process and logged, sleeps are logged and not slept. With the
-// power model on, a cut also undoes what a flash file system may lose: what
-// was not synced.
+// power model on, a cut also undoes what a flash file system may lose of what
+// was not synced: all of it, or the files' data only.
 #include "platform.h"
 #include "platform/lock_file.h"
 
@@ -149,8 +149,9 @@ void append_line(const char* name, const std::string& line)
 // the process at operation N (it does not happen), "torn N" does half of it
 // and then stops, "fail N" makes it fail once with EIO, "pause N" stops the
 // process (SIGSTOP) before operation N until it is continued; "count" logs
-// every operation to "ops.log". The numbering restarts whenever the file's
-// text changes (or it appears or goes).
+// every operation to "ops.log". "cut N names" and "torn N names" lose only
+// the files' unsynced data and keep every change of names (see below). The
+// numbering restarts whenever the file's text changes (or it appears or goes).
 struct Power {
     std::string root;
     int fd = -1;      // the power file, kept open
@@ -158,6 +159,7 @@ struct Power {
     std::string text;
     bool count = false;
     long cut = 0, torn = 0, fail = 0, pause = 0;
+    bool cut_names = false, torn_names = false;  // "names": that one keeps the names
     long n = 0;
     int log = -1;  // ops.log
 };
@@ -174,6 +176,8 @@ std::string read_all(int fd)
         text.append(buf, static_cast<size_t>(r));
     return text;
 }
+
+void drop_unsynced();
 
 Power& power_state()
 {
@@ -194,6 +198,10 @@ Power& power_state()
         close(p.fd);
     if (p.log >= 0)
         close(p.log);
+    // What was kept aside belongs to the board it was kept for, not to the next
+    // one a long-lived process (a test program) works on.
+    if (p.root != board)
+        drop_unsynced();
     p = Power();
     p.root = board;
     p.fd = fd;
@@ -203,32 +211,39 @@ Power& power_state()
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
-        std::string what;
+        std::string what, outcome;
         long arg = 0;
-        words >> what >> arg;
-        if (what == "count")
+        words >> what >> arg >> outcome;
+        if (what == "count") {
             p.count = true;
-        else if (what == "cut")
+        } else if (what == "cut") {
             p.cut = arg;
-        else if (what == "torn")
+            p.cut_names = outcome == "names";
+        } else if (what == "torn") {
             p.torn = arg;
-        else if (what == "fail")
+            p.torn_names = outcome == "names";
+        } else if (what == "fail") {
             p.fail = arg;
-        else if (what == "pause")
+        } else if (what == "pause") {
             p.pause = arg;
+        }
     }
     return p;
 }
 
-void forget_unsynced();
+void forget_unsynced(bool keep_names);
 
-// The power goes: what was not synced is lost, then the process.
-[[noreturn]] void power_off()
+// The power goes: what was not synced is lost (the data only, when
+// `keep_names`), then the process.
+[[noreturn]] void power_off(bool keep_names)
 {
-    forget_unsynced();
+    forget_unsynced(keep_names);
     kill(getpid(), SIGKILL);
     _exit(137);
 }
+
+// The power goes at the end of a torn operation.
+[[noreturn]] void power_off_torn() { power_off(power_state().torn_names); }
 
 // Numbers one operation that changes the board and says how to carry it out.
 Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_t length)
@@ -251,7 +266,7 @@ Act board_op(const char* kind, const std::string& path, uint64_t offset, uint64_
     if (p.n == p.pause)
         raise(SIGSTOP);
     if (p.n == p.cut)
-        power_off();
+        power_off(p.cut_names);
     if (p.n == p.torn)
         return Act::Half;
     if (p.n == p.fail) {
@@ -266,9 +281,12 @@ bool counted_path(const std::string& logical) { return logical.compare(0, 6, "/p
 
 // What a cut loses. A flash file system keeps only what was synced: the data
 // a file got since its last fsync, and the creates, renames and removals in a
-// folder since that folder's last fsync; sync() keeps everything. The board
-// takes the harshest outcome: on a cut, and after a torn step, all of it is
-// undone. Tracked only while the power model is on, for files outside /proc.
+// folder since that folder's last fsync; sync() keeps everything. On a cut,
+// and after a torn step, the board takes one of two outcomes: by default the
+// harshest, all of it undone; with "names", every change of names stands as
+// made and only the data goes back, as when the file system wrote its folders
+// but not the files' data (a rename kept, the data written before it lost).
+// Tracked only while the power model is on, for files outside /proc.
 
 // What stood at a name before a change took it away.
 struct Entry {
@@ -286,7 +304,8 @@ struct NameChange {
 };
 
 struct Unsynced {
-    // Per inode written since its last fsync: its logical path and its synced data.
+    // Per inode written since its last fsync: its synced data and its logical
+    // path, which follows the renames of the file and of the folders above it.
     std::map<std::pair<dev_t, ino_t>, std::pair<std::string, std::string>> data;
     std::vector<NameChange> names;  // in the order they happened
 };
@@ -296,6 +315,8 @@ Unsynced& unsynced()
     static Unsynced u;
     return u;
 }
+
+void drop_unsynced() { unsynced() = Unsynced(); }
 
 bool tracking(const std::string& logical) { return power_state().fd >= 0 && counted_path(logical); }
 
@@ -403,10 +424,16 @@ void note_renamed(const std::string& from, const std::string& to)
     c.from = from;
     c.replaced = before;
     struct stat st;
-    if (lstat(board_path(from.c_str()).c_str(), &st) == 0) {
-        auto it = unsynced().data.find(std::make_pair(st.st_dev, st.st_ino));
-        if (it != unsynced().data.end())
-            it->second.first = to;
+    if (lstat(board_path(from.c_str()).c_str(), &st) < 0)
+        return;
+    const auto moved = std::make_pair(st.st_dev, st.st_ino);
+    const std::string below = from + "/";
+    for (auto& d : unsynced().data) {
+        std::string& path = d.second.first;
+        if (d.first == moved)
+            path = to;
+        else if (S_ISDIR(st.st_mode) && path.compare(0, below.size(), below) == 0)
+            path = to + path.substr(from.size());
     }
 }
 
@@ -455,9 +482,10 @@ void put_back(const std::string& real, const Entry& e)
     }
 }
 
-// The board after a cut: every file's data as last synced, then every
-// unsynced change of names undone, latest first.
-void forget_unsynced()
+// The board after a cut: every file's data as last synced, at the name the
+// file has now; then, unless the names are kept, every unsynced change of
+// names undone, latest first.
+void forget_unsynced(bool keep_names)
 {
     Unsynced& u = unsynced();
     for (const auto& d : u.data) {
@@ -467,7 +495,7 @@ void forget_unsynced()
             st.st_ino == d.first.second)
             write_whole(real, d.second.second, st.st_mode & 07777);
     }
-    for (auto it = u.names.rbegin(); it != u.names.rend(); ++it) {
+    for (auto it = u.names.rbegin(); !keep_names && it != u.names.rend(); ++it) {
         const std::string real = board_path(it->path.c_str());
         if (it->created) {
             std::error_code ignored;
@@ -630,7 +658,7 @@ ssize_t mtd_write(int fd, OpenFile& f, const void* buf, size_t count)
     if (act == Act::Half) {
         if (pwrite(fd, buf, count / 2, pos) < 0)
             perror("update_sim: torn write");
-        power_off();
+        power_off_torn();
     }
     ssize_t w = pwrite(fd, buf, count, pos);
     if (w > 0)
@@ -667,7 +695,7 @@ int mtd_erase(int fd, OpenFile& f, uint32_t start, uint32_t length)
         for (uint64_t done = 0; done < length / 2; done += ff.size())
             if (pwrite(fd, ff.data(), std::min<uint64_t>(ff.size(), length / 2 - done), start + done) < 0)
                 perror("update_sim: torn erase");
-        power_off();
+        power_off_torn();
     }
     for (uint64_t off = start; off < static_cast<uint64_t>(start) + length; off += m.erasesize)
         if (pwrite(fd, ff.data(), ff.size(), off) != static_cast<ssize_t>(ff.size()))
@@ -736,7 +764,7 @@ int open_file(int dirfd, const std::string& name, OpenFile f, int flags, mode_t 
                         note_created(fd, f.path);
                     close(fd);
                 }
-                power_off();
+                power_off_torn();
             }
         }
     }
@@ -762,7 +790,7 @@ int name_op(const char* kind, const std::string& logical, bool changes, Before b
     before();
     int rc = op();
     if (act == Act::Half)
-        power_off();
+        power_off_torn();
     return rc;
 }
 
@@ -914,7 +942,7 @@ ssize_t plat_write(int fd, const void* buf, size_t count)
         if (act == Act::Half) {
             if (write(fd, buf, count / 2) < 0)
                 perror("update_sim: torn write");
-            power_off();
+            power_off_torn();
         }
     }
     return write(fd, buf, count);
@@ -1018,7 +1046,7 @@ int plat_fsync(int fd)
         return -1;
     note_synced(fd, logical);
     if (act == Act::Half)
-        power_off();
+        power_off_torn();
     return 0;
 }
 
@@ -1027,9 +1055,9 @@ void plat_sync(void)
     Act act = board_op("sync", "/", 0, 0);
     if (act == Act::Fail)
         return;  // sync reports nothing: a failed one just keeps nothing
-    unsynced() = Unsynced();
+    drop_unsynced();
     if (act == Act::Half)
-        power_off();
+        power_off_torn();
 }
 
 int plat_lock_file(const char* path)
