@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 using namespace simboard;
 
@@ -47,41 +46,25 @@ void lay_out(Board& b)
     b.write_file("/mnt/nand/upfw.log", "1038\n");
 }
 
-struct Step {
-    long n;
-    std::string kind, path;
-};
-
-std::vector<Step> steps_of(const Board& b)
-{
-    std::vector<Step> steps;
-    std::istringstream in(b.read_file("/ops.log"));
-    Step s;
-    unsigned long long offset, length;
-    while (in >> s.n >> s.kind >> s.path >> offset >> length)
-        steps.push_back(s);
-    return steps;
-}
-
 // The steps of a healthy install, counted once.
-const std::vector<Step>& healthy_steps()
+const std::vector<Op>& healthy_steps()
 {
-    static const std::vector<Step> steps = [] {
+    static const std::vector<Op> steps = [] {
         Board b;
         lay_out(b);
         b.write_file("/power", "count\n");
         RunResult r = run(update_args({"-u"}), env_of(b));
         EXPECT_EQ(r.status, 0) << r.err;
-        return steps_of(b);
+        return read_ops(b);
     }();
     return steps;
 }
 
 // Number of the first (or the last) step of a healthy install that `pick` accepts.
-long step_where(bool (*pick)(const Step&), bool last = false)
+long step_where(bool (*pick)(const Op&), bool last = false)
 {
     long n = 0;
-    for (const Step& s : healthy_steps())
+    for (const Op& s : healthy_steps())
         if (pick(s) && (last || n == 0))
             n = s.n;
     if (n == 0)
@@ -89,16 +72,16 @@ long step_where(bool (*pick)(const Step&), bool last = false)
     return n ? n : 1;
 }
 
-bool on_a_partition(const Step& s)
+bool on_a_partition(const Op& s)
 {
     return s.path.compare(0, 8, "/dev/mtd") == 0 && s.path != "/dev/mtd1" && s.path != "/dev/mtd2";
 }
 
-bool on_the_tool_image(const Step& s) { return s.kind == "write" && s.path.find("/mnt/nand/tlq2/") == 0; }
+bool on_the_tool_image(const Op& s) { return s.kind == "write" && s.path.find("/mnt/nand/tlq2/") == 0; }
 
-bool on_the_environment(const Step& s) { return s.path == "/dev/mtd1" || s.path == "/dev/mtd2"; }
+bool on_the_environment(const Op& s) { return s.path == "/dev/mtd1" || s.path == "/dev/mtd2"; }
 
-bool on_the_log(const Step& s) { return s.path == "/mnt/nand/upfw.log"; }
+bool on_the_log(const Op& s) { return s.path == "/mnt/nand/upfw.log"; }
 
 // The install that holds the lock, paused before step `n`.
 struct Paused {
@@ -133,7 +116,7 @@ TEST(OneInstall, SecondRunWhileTheFirstIsPausedChangesNothing)
 {
     const struct {
         const char* where;
-        bool (*pick)(const Step&);
+        bool (*pick)(const Op&);
         bool last;
     } pauses[] = {
         {"first partition step", on_a_partition, false},

@@ -29,7 +29,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 using namespace simboard;
 namespace fs = std::filesystem;
@@ -61,28 +60,6 @@ std::string record(const char* name, uint32_t version, uint32_t size, uint32_t d
     char text[128];
     snprintf(text, sizeof(text), "name:%s\tver:0x%08x\tsize:%u\tdate:0x%08x ", name, version, size, date);
     return text;
-}
-
-// One step of a run as the board logs it.
-struct Op {
-    long n;
-    std::string kind, path;
-    unsigned long long offset, length;
-    std::string text() const
-    {
-        return std::to_string(n) + " " + kind + " " + path + " " + std::to_string(offset) + "+" +
-               std::to_string(length);
-    }
-};
-
-std::vector<Op> read_ops(const Board& b)
-{
-    std::vector<Op> ops;
-    std::istringstream in(b.read_file("/ops.log"));
-    Op op;
-    while (in >> op.n >> op.kind >> op.path >> op.offset >> op.length)
-        ops.push_back(op);
-    return ops;
 }
 
 // Every file and folder of a board, to put the board back before each run.

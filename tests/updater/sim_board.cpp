@@ -471,4 +471,19 @@ std::map<std::string, std::string> board_files(const Board& b)
     return files;
 }
 
+std::string Op::text() const
+{
+    return std::to_string(n) + " " + kind + " " + path + " " + std::to_string(offset) + "+" + std::to_string(length);
+}
+
+std::vector<Op> read_ops(const Board& b)
+{
+    std::vector<Op> ops;
+    std::istringstream in(b.read_file("/ops.log"));
+    Op op;
+    while (in >> op.n >> op.kind >> op.path >> op.offset >> op.length)
+        ops.push_back(op);
+    return ops;
+}
+
 }  // namespace simboard

@@ -141,4 +141,15 @@ private:
 // their target, folders and FIFOs by a mark.
 std::map<std::string, std::string> board_files(const Board& b);
 
+// One operation that changed the board, as its power file's "count" logs it.
+struct Op {
+    long n;
+    std::string kind, path;
+    unsigned long long offset, length;
+    std::string text() const;  // "<n> <kind> <path> <offset>+<length>"
+};
+
+// The operations of the board's ops.log, in order.
+std::vector<Op> read_ops(const Board& b);
+
 }  // namespace simboard

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 using namespace simboard;
 
@@ -149,12 +148,9 @@ long step_of(const Install& in, const std::string& kind, const std::string& path
     b.write_bytes("/dev/shm/updateFM.bin", in.package());
     b.write_file("/power", "count\n");
     EXPECT_EQ(update(b, {"-u"}).status, 0);
-    std::istringstream ops(b.read_file("/ops.log"));
-    long n;
-    std::string k, p, rest;
-    while (ops >> n >> k >> p && std::getline(ops, rest))
-        if (k == kind && p == path)
-            return n;
+    for (const Op& op : read_ops(b))
+        if (op.kind == kind && op.path == path)
+            return op.n;
     ADD_FAILURE() << "no step " << kind << " " << path;
     return 0;
 }
